@@ -1,0 +1,170 @@
+#pragma once
+
+#include "platform/Canvas.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class QAction;
+class QComboBox;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QScrollArea;
+class QStatusBar;
+class QFrame;
+class QToolButton;
+class FontListBox;
+class PaintBox;
+class PaneSplitter;
+class FlowToolBar;
+class HelpViewer;
+class TOptionsForm;
+class TAboutBox;
+
+// The main window. Handlers keep their given names; each takes no sender
+// (none reads it) and returns nothing.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // Display parameters.
+    QString FSampleText;
+    int FSampleSize = 12;
+    std::uint8_t FCharset = 1;
+    int FFontSampleSize = 32;
+    int FCharMapSize = 12;
+    int FPopupCharSize = 32;
+    int FMouseX = 0;
+    int FMouseY = 0;
+
+    // The dialogs the application created after this window; set by main.
+    TOptionsForm *OptionsForm = nullptr;
+    TAboutBox *AboutBox = nullptr;
+
+    // Creation and destruction (settings).
+    void FormCreate();
+    void FormDestroy();
+
+    // Shell commands.
+    void ExitItemClick();
+    void ToolsPanelItemClick();
+    void CharMapItemClick();
+    void FontSampleItemClick();
+    void AlwaysOnTopItemClick();
+
+    // Display parameters.
+    void SampleTextEditChange();
+    void SampleSizeBoxChange();
+    void CharsetBoxChange();
+    void BoldItemClick();
+    void ItalicItemClick();
+    void UnderlineItemClick();
+    void StrikeOutItemClick();
+
+    // Font list.
+    void UpdateFontsItemClick();
+    void AllFontsItemClick();
+    void SelectedFontsItemClick();
+    void AllFontsBoxClick();
+    void AllFontsBoxMeasureItem(int index, int &height);
+    void DrawItem(int index, const QRect &rect);
+    void HeaderControlSectionResize();
+
+    // Font sample pane and character map.
+    void FontPaintBoxPaint();
+    void CharsPaintBoxPaint();
+    void CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y);
+    void CharsPaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void CharsPaintBoxDblClick();
+
+    // Printing, dialogs and help.
+    void PrintFontsItemClick();
+    void PrinterSetupItemClick();
+    void OptionsItemClick();
+    void ContentsItemClick();
+    void AboutItemClick();
+
+    // The current font: the entry of the list's caret row ("" when empty).
+    QString currentFont() const;
+    // The sample font rule for family N at size S points.
+    FontSpec sampleFont(const QString &family, int size) const;
+    FontStyle styleFlags() const;
+
+    // Controls, named as the window's layout names them.
+    FlowToolBar *ToolBar = nullptr;
+    QLineEdit *SampleTextEdit = nullptr;
+    QComboBox *SampleSizeBox = nullptr;
+    QComboBox *CharsetBox = nullptr;
+    QToolButton *BoldButton = nullptr;
+    QToolButton *ItalicButton = nullptr;
+    QToolButton *UnderlineButton = nullptr;
+    QToolButton *StrikeoutButton = nullptr;
+    QToolButton *SelectedFontsButton = nullptr;
+    QToolButton *AllFontsButton = nullptr;
+    QToolButton *PrintButton = nullptr;
+    QWidget *MainPanel = nullptr;
+    PaneSplitter *MainSplitter = nullptr;    // holds SubPanel, FontSampleSplitter, FontSample
+    QWidget *SubPanel = nullptr;
+    PaneSplitter *SubSplitter = nullptr;     // holds the list area, CharMapSplitter, CharMap
+    QHeaderView *HeaderControl = nullptr;
+    FontListBox *AllFontsBox = nullptr;
+    QScrollArea *CharMap = nullptr;
+    PaintBox *CharsPaintBox = nullptr;
+    QFrame *FontSample = nullptr;
+    PaintBox *FontPaintBox = nullptr;
+    QFrame *CharPanel = nullptr;
+    QLabel *CharLabel = nullptr;
+    PaintBox *CharPaintBox = nullptr;
+    QStatusBar *StatusBar = nullptr;
+    QLabel *StatusPanel0 = nullptr;
+    QLabel *StatusPanel1 = nullptr;
+
+    // Menus and their items.
+    QMenu *FileMenu = nullptr, *ViewMenu = nullptr, *StyleMenu = nullptr, *HelpMenu = nullptr;
+    QAction *UpdateFontsItem = nullptr, *AlwaysOnTopItem = nullptr, *PrintFontsItem = nullptr,
+            *PrinterSetupItem = nullptr, *ExitItem = nullptr;
+    QAction *ToolsPanelItem = nullptr, *CharMapItem = nullptr, *FontSampleItem = nullptr,
+            *SelectedFontsItem = nullptr, *AllFontsItem = nullptr, *OptionsItem = nullptr;
+    QAction *BoldItem = nullptr, *ItalicItem = nullptr, *UnderlineItem = nullptr,
+            *StrikeOutItem = nullptr;
+    QAction *ContentsItem = nullptr, *AboutItem = nullptr;
+    QMenu *ToolBarPopupMenu = nullptr, *ListBoxPopupMenu = nullptr, *CharMapMenu = nullptr,
+          *FontSampleMenu = nullptr;
+    QAction *ToolBarShowItem = nullptr, *ListBoxChangeItem = nullptr, *CharMapPopupItem = nullptr,
+            *OptionsCMItem = nullptr, *FontSamplePopupItem = nullptr, *OptionsFSItem = nullptr;
+
+    HelpViewer *helpViewer() const { return m_help; }
+
+signals:
+    // Emitted as each view's paint handler runs, for tests that check the
+    // order in which views refresh: "FontList" (per list repaint),
+    // "FontSample", "CharMap", "CharLabel", "Measure" (per re-measure).
+    void viewRefreshed(const QString &view);
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void buildMenus();
+    void buildToolBar();
+    void buildPanes();
+    void buildStatusBar();
+    void buildContextMenus();
+    void RefreshAllViews();
+    void loadFontList();
+    void setSelectedFontsEnabled();
+    void repaintList();
+    void remeasureList();
+    void toggleStyle(QAction *item, QToolButton *button);
+
+    Canvas m_measureCanvas;   // not used for drawing
+    HelpViewer *m_help = nullptr;
+    bool m_destroyed = false;
+};

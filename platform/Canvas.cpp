@@ -1,0 +1,147 @@
+#include "Canvas.h"
+
+#include "CodePage.h"
+#include "FontSystem.h"
+#include "SystemMetrics.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// A character no font maps: drawn and measured, it is the missing glyph.
+constexpr char16_t MissingGlyphChar = 0xFDD0;
+
+// Only the part of a text that can reach `width` pixels is shaped and drawn,
+// so a pasted megabyte costs no more than a screenful. Every character is
+// assumed to advance at least an eighth of the pixel size.
+QString visiblePrefix(const QString &text, int width, int pixelSize)
+{
+    const qsizetype limit = qsizetype(std::max(width, 0)) / std::max(1, pixelSize / 8) + 2;
+    if (text.size() <= limit)
+        return text;
+    qsizetype n = limit;
+    if (text.at(n - 1).isHighSurrogate())
+        ++n;
+    return text.left(n);
+}
+
+} // namespace
+
+Canvas::Canvas(int dpiY) : m_dpiY(dpiY > 0 ? dpiY : SystemMetrics::screenDpiY()) {}
+
+Canvas::~Canvas() = default;
+
+void Canvas::begin(QPainter *painter, const QRect &clip)
+{
+    m_painter = painter;
+    m_clip = clip;
+}
+
+void Canvas::end()
+{
+    m_painter = nullptr;
+    m_clip = QRect();
+}
+
+QSize Canvas::textExtent(const QString &text)
+{
+    return {textWidth(text), textHeight(text)};
+}
+
+int Canvas::textWidth(const QString &text)
+{
+    FontSystem &fs = FontSystem::instance();
+    const QFont f = fs.qfont(m_font, m_dpiY);
+    const int px = FontSystem::pixelSize(m_font, m_dpiY);
+    // Widths past a few thousand screens are of no use to any caller.
+    return QFontMetrics(f).horizontalAdvance(visiblePrefix(text, 1 << 20, px));
+}
+
+int Canvas::textHeight(const QString &)
+{
+    return FontSystem::instance().lineHeight(m_font, m_dpiY);
+}
+
+void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
+{
+    if (!m_painter || text.isEmpty())
+        return;
+    FontSystem &fs = FontSystem::instance();
+    const QFont f = fs.qfont(m_font, m_dpiY);
+    const int px = FontSystem::pixelSize(m_font, m_dpiY);
+    int right = m_painter->device() ? m_painter->device()->width() : 1 << 20;
+    if (clip)
+        right = std::min(right, clip->x() + clip->width());
+    const QString shown = visiblePrefix(text, right - x, px);
+    QFontMetrics fm(f);
+    const int height = fs.lineHeight(m_font, m_dpiY);
+    m_painter->save();
+    if (clip)
+        m_painter->setClipRect(*clip, Qt::IntersectClip);
+    m_painter->fillRect(QRect(x, y, fm.horizontalAdvance(shown), height), m_brush);
+    m_painter->setFont(f);
+    m_painter->setPen(m_font.color);
+    m_painter->drawText(QPoint(x, y + fm.ascent()), shown);
+    m_painter->restore();
+}
+
+void Canvas::textOut(int x, int y, const QString &text)
+{
+    drawText(x, y, text, nullptr);
+}
+
+void Canvas::textRect(const QRect &r, int x, int y, const QString &text)
+{
+    if (r.isEmpty())
+        return;
+    fillRect(r);
+    drawText(x, y, text, &r);
+}
+
+void Canvas::fillRect(const QRect &r)
+{
+    if (m_painter && !r.isEmpty())
+        m_painter->fillRect(r, m_brush);
+}
+
+void Canvas::moveTo(int x, int y)
+{
+    m_penPos = {x, y};
+}
+
+void Canvas::lineTo(int x, int y)
+{
+    const QPoint from = m_penPos;
+    m_penPos = {x, y};
+    if (!m_painter || from == m_penPos)
+        return;
+    QPen pen(m_pen.color, m_pen.width, m_pen.style, Qt::FlatCap);
+    if (m_pen.width <= 1)
+        pen.setCosmetic(true);
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, false);
+    m_painter->setPen(pen);
+    const int dx = x - from.x(), dy = y - from.y();
+    if (dx == 0 || dy == 0) {
+        // Axis-aligned: the last pixel is one step short of the end point.
+        const QPoint last(x - (dx > 0) + (dx < 0), y - (dy > 0) + (dy < 0));
+        if (m_pen.width <= 1 && m_pen.style == Qt::SolidLine) {
+            m_painter->fillRect(QRect(from, last).normalized(), m_pen.color);
+        } else {
+            m_painter->drawLine(from, last);
+        }
+    } else {
+        m_painter->drawLine(from, m_penPos);
+    }
+    m_painter->restore();
+}
+
+QString Canvas::oneCharString(int code)
+{
+    const bool symbol = m_font.charset == 2 && FontSystem::instance().isSymbolFont(m_font);
+    QString s = CodePage::decodeByte(m_font.charset, std::uint8_t(code), symbol);
+    return s.isEmpty() ? QString(QChar(MissingGlyphChar)) : s;
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "FontSpec.h"
+
+#include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+class QPainter;
+
+// A drawing surface: the font, pen and brush belong to the canvas and stay
+// from one paint or measure to the next, as the program relies on. While a
+// paint runs, the canvas is bound to a QPainter; measuring works at any time.
+// The methods are virtual so tests can record what is drawn and fix extents.
+class Canvas {
+public:
+    struct Pen {
+        QColor color = Qt::black;
+        int width = 1;
+        Qt::PenStyle style = Qt::SolidLine;
+        bool operator==(const Pen &) const = default;
+    };
+
+    explicit Canvas(int dpiY = 0);   // 0: the screen's resolution
+    virtual ~Canvas();
+
+    FontSpec &font() { return m_font; }
+    const FontSpec &font() const { return m_font; }
+    void setFont(const FontSpec &f) { m_font = f; }
+
+    Pen &pen() { return m_pen; }
+    void setPen(const Pen &p) { m_pen = p; }
+    QColor brushColor() const { return m_brush; }
+    void setBrushColor(const QColor &c) { m_brush = c; }
+
+    int dpiY() const { return m_dpiY; }
+    void setDpiY(int dpi) { m_dpiY = dpi; }
+
+    // Bind to a painter for one paint; clip is the bounding rectangle of the
+    // area being repainted.
+    void begin(QPainter *painter, const QRect &clip);
+    void end();
+    bool isPainting() const { return m_painter != nullptr; }
+    QRect clipRect() const { return m_clip; }
+    QPainter *painter() const { return m_painter; }
+
+    // Extent of a text in the current font: width is the advance, height the
+    // font's line height (the same for every text).
+    virtual QSize textExtent(const QString &text);
+    virtual int textWidth(const QString &text);
+    virtual int textHeight(const QString &text);
+
+    // Text with its top-left corner at (x, y) on an opaque background of the
+    // brush colour, not clipped by the canvas.
+    virtual void textOut(int x, int y, const QString &text);
+    // Fill r with the brush, then draw the text at (x, y) clipped to r.
+    virtual void textRect(const QRect &r, int x, int y, const QString &text);
+    virtual void fillRect(const QRect &r);
+    virtual void moveTo(int x, int y);
+    // A line from the pen position to (x, y), the end point excluded.
+    virtual void lineTo(int x, int y);
+
+    QPoint penPos() const { return m_penPos; }
+
+    // The character the one-byte string of `code` shows in the current font
+    // (charset code page); a byte that decodes to nothing gives a character
+    // that no font maps, so the font's missing glyph stands for it.
+    QString oneCharString(int code);
+
+protected:
+    void drawText(int x, int y, const QString &text, const QRect *clip);
+
+    FontSpec m_font;
+    Pen m_pen;
+    QColor m_brush = Qt::white;
+    int m_dpiY;
+    QPainter *m_painter = nullptr;
+    QRect m_clip;
+    QPoint m_penPos;
+};

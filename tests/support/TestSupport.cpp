@@ -1,0 +1,23 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+QString fontsConf()
+{
+    return qEnvironmentVariable("FONTCONFIG_FILE");
+}
+
+QString freshConfigHome()
+{
+    static QTemporaryDir *root = new QTemporaryDir;
+    static int n = 0;
+    const QString dir = root->filePath(QStringLiteral("config-%1").arg(++n));
+    QDir().mkpath(dir);
+    qputenv("XDG_CONFIG_HOME", dir.toLocal8Bit());
+    return dir;
+}
+
+}
