@@ -10,6 +10,12 @@
 
 class QPainter;
 
+// A rectangle from left, top, right and bottom, right and bottom excluded.
+inline QRect rectLTRB(int left, int top, int right, int bottom)
+{
+    return QRect(left, top, right - left, bottom - top);
+}
+
 // A drawing surface: the font, pen and brush belong to the canvas and stay
 // from one paint or measure to the next, as the program relies on. While a
 // paint runs, the canvas is bound to a QPainter; measuring works at any time.
@@ -29,6 +35,13 @@ public:
     FontSpec &font() { return m_font; }
     const FontSpec &font() const { return m_font; }
     void setFont(const FontSpec &f) { m_font = f; }
+    // Family, size, charset and style from f; the text colour stays.
+    void assignFont(const FontSpec &f)
+    {
+        const QColor c = m_font.color;
+        m_font = f;
+        m_font.color = c;
+    }
 
     Pen &pen() { return m_pen; }
     void setPen(const Pen &p) { m_pen = p; }

@@ -1,0 +1,25 @@
+# The two commands: `make run` starts Quorvel, `make test` runs every test.
+# Both install what is missing (scripts/install-deps.sh), configure and build.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: run test build deps install clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run.sh $(BUILD)
+
+test: build
+	@scripts/test.sh $(BUILD)
+
+install: build
+	@cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,241 @@
+#include "FontListBox.h"
+
+#include "Application.h"
+
+#include <QAbstractListModel>
+#include <QCollator>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <stdexcept>
+
+class FontListModel : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(texts.size());
+    }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return texts.value(index.row());
+        return {};
+    }
+    void reset(QStringList t)
+    {
+        beginResetModel();
+        texts = std::move(t);
+        heights = QList<int>(texts.size(), FontListBox::NominalItemHeight);
+        endResetModel();
+    }
+
+    QStringList texts;
+    QList<int> heights;
+};
+
+class FontListDelegate : public QStyledItemDelegate {
+public:
+    FontListDelegate(FontListBox *list) : QStyledItemDelegate(list), m_list(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return {1, m_list->rowHeight(index.row())};
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        m_list->drawRow(painter, option, index.row());
+    }
+
+private:
+    FontListBox *m_list;
+};
+
+FontListBox::FontListBox(QWidget *parent) : QListView(parent), m_model(new FontListModel(this)), m_canvas(std::make_unique<Canvas>())
+{
+    setModel(m_model);
+    setItemDelegate(new FontListDelegate(this));
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setUniformItemSizes(false);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+    setMouseTracking(false);
+}
+
+FontListBox::~FontListBox() = default;
+
+int FontListBox::count() const
+{
+    return int(m_model->texts.size());
+}
+
+QString FontListBox::itemText(int index) const
+{
+    if (index < 0 || index >= count())
+        throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+    return m_model->texts.at(index);
+}
+
+QStringList FontListBox::items() const
+{
+    return m_model->texts;
+}
+
+int FontListBox::rowHeight(int index) const
+{
+    return m_model->heights.value(index, NominalItemHeight);
+}
+
+void FontListBox::setItems(const QStringList &entries)
+{
+    QStringList sorted = entries;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    m_model->reset(std::move(sorted));
+    measureAll();
+    doItemsLayout();
+}
+
+void FontListBox::clearItems()
+{
+    m_model->reset({});
+}
+
+void FontListBox::measureAll()
+{
+    for (int i = 0; i < count(); ++i) {
+        int h = NominalItemHeight;
+        if (onMeasureItem)
+            onMeasureItem(i, h);
+        m_model->heights[i] = h;
+    }
+}
+
+int FontListBox::itemIndex() const
+{
+    const QModelIndex c = currentIndex();
+    return c.isValid() ? c.row() : -1;
+}
+
+void FontListBox::setItemIndex(int index)
+{
+    if (index < 0 || index >= count()) {
+        selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        return;
+    }
+    selectionModel()->setCurrentIndex(m_model->index(index), QItemSelectionModel::NoUpdate);
+}
+
+int FontListBox::selCount() const
+{
+    return int(selectionModel()->selectedRows().size());
+}
+
+bool FontListBox::isSelected(int index) const
+{
+    return selectionModel()->isRowSelected(index, QModelIndex());
+}
+
+void FontListBox::setSelected(int index, bool selected)
+{
+    selectionModel()->select(m_model->index(index),
+                             selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+int FontListBox::topIndex() const
+{
+    const QModelIndex top = indexAt(QPoint(1, 1));
+    return top.isValid() ? top.row() : 0;
+}
+
+void FontListBox::setTopIndex(int index)
+{
+    if (index >= 0 && index < count())
+        scrollTo(m_model->index(index), QAbstractItemView::PositionAtTop);
+}
+
+void FontListBox::remeasure()
+{
+    const int top = topIndex();
+    const int caret = itemIndex();
+    selectionModel()->clearSelection();
+    measureAll();
+    doItemsLayout();
+    setItemIndex(caret);
+    setTopIndex(top);
+}
+
+void FontListBox::repaintNow()
+{
+    if (isVisible())
+        viewport()->repaint();
+}
+
+void FontListBox::drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row)
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    FontSpec f = ownFont;
+    f.color = palette().color(selected ? QPalette::HighlightedText : QPalette::Text);
+    m_canvas->setFont(f);
+    m_canvas->setBrushColor(palette().color(selected ? QPalette::Highlight : QPalette::Base));
+    m_canvas->begin(painter, option.rect);
+    if (onDrawItem)
+        Application::guard([&] { onDrawItem(row, option.rect); });
+    m_canvas->end();
+    if ((option.state & QStyle::State_HasFocus) && row == itemIndex()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = option.rect;
+        focus.backgroundColor = m_canvas->brushColor();
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+    }
+}
+
+void FontListBox::paintEvent(QPaintEvent *e)
+{
+    QListView::paintEvent(e);
+    emit painted();
+}
+
+template <typename F> void FontListBox::userAction(F &&base)
+{
+    const int caret = itemIndex();
+    const QModelIndexList before = selectionModel()->selectedRows();
+    base();
+    if (caret != itemIndex() || before != selectionModel()->selectedRows())
+        emit userSelectionChanged();
+}
+
+void FontListBox::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::RightButton) {
+        e->ignore();
+        return;
+    }
+    const bool onRow = indexAt(e->position().toPoint()).isValid();
+    const int caret = itemIndex();
+    const QModelIndexList before = selectionModel()->selectedRows();
+    QListView::mousePressEvent(e);
+    // A click on a row counts even when it changes nothing.
+    if (onRow || caret != itemIndex() || before != selectionModel()->selectedRows())
+        emit userSelectionChanged();
+}
+
+void FontListBox::mouseMoveEvent(QMouseEvent *e)
+{
+    userAction([&] { QListView::mouseMoveEvent(e); });
+}
+
+void FontListBox::keyPressEvent(QKeyEvent *e)
+{
+    userAction([&] { QListView::keyPressEvent(e); });
+}

@@ -1,0 +1,413 @@
+#include "support/MainFormFixture.h"
+
+#include "app/FontList.h"
+#include "platform/Application.h"
+#include "platform/FlowToolBar.h"
+#include "platform/FontListBox.h"
+#include "platform/MenuRouter.h"
+#include "platform/PaintBox.h"
+#include "platform/PaneSplitter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QScrollArea>
+#include <QSplitterHandle>
+#include <QStatusBar>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+// Top of w in the coordinates of `in`.
+int topIn(const QWidget *w, const QWidget *in)
+{
+    return w->mapTo(in, QPoint(0, 0)).y();
+}
+
+void rightClick(QWidget *w, QPoint at = {})
+{
+    if (at.isNull())
+        at = w->rect().center();
+    QTest::mousePress(w, Qt::RightButton, {}, at);
+    QTest::mouseRelease(w, Qt::RightButton, {}, at);
+}
+
+QMenu *closeActivePopup()
+{
+    auto *m = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (m)
+        m->close();
+    return m;
+}
+
+void drag(QWidget *w, QPoint from, QPoint to)
+{
+    const auto send = [w](QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent e(t, p, w->mapToGlobal(p), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    // Every invariant the view toggles keep, checked at once.
+    static void checkInvariants(TMainForm *f)
+    {
+        QCOMPARE(f->ToolsPanelItem->isChecked(), f->ToolBarShowItem->isChecked());
+        QCOMPARE(f->ToolsPanelItem->isChecked(), !f->ToolBar->isHidden());
+        QCOMPARE(f->CharMapItem->isChecked(), f->CharMapPopupItem->isChecked());
+        QCOMPARE(f->CharMapItem->isChecked(), !f->CharMap->isHidden());
+        QCOMPARE(f->CharMapItem->isChecked(), !f->SubSplitter->bar()->isHidden());
+        QCOMPARE(f->FontSampleItem->isChecked(), f->FontSamplePopupItem->isChecked());
+        QCOMPARE(f->FontSampleItem->isChecked(), !f->FontSample->isHidden());
+        QCOMPARE(f->FontSampleItem->isChecked(), !f->MainSplitter->bar()->isHidden());
+        QCOMPARE(f->AlwaysOnTopItem->isChecked(), bool(f->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(f->SubSplitter->paneHeight() >= PaneSplitter::MinPane);
+        QVERIFY(f->MainSplitter->paneHeight() >= PaneSplitter::MinPane);
+        if (f->CharMap->isVisible()) {
+            // Stacking in SubPanel: header, list, splitter, map.
+            const QWidget *sub = f->SubPanel;
+            QVERIFY(topIn(f->HeaderControl, sub) < topIn(f->AllFontsBox, sub));
+            QCOMPARE(topIn(f->AllFontsBox, sub) + f->AllFontsBox->height() + PaneSplitter::BarHeight,
+                     topIn(f->CharMap, sub));
+            QCOMPARE(topIn(f->CharMap, sub) + f->CharMap->height(), sub->height());
+        }
+    }
+
+private slots:
+    void startStates()
+    {
+        MainFormFixture f;
+        QCOMPARE(f->windowTitle(), QStringLiteral("Quorvel"));
+        QVERIFY(f->ToolBar->isVisible());
+        QVERIFY(f->AllFontsBox->isVisible());
+        QVERIFY(f->CharMap->isVisible());
+        QVERIFY(f->FontSample->isVisible());
+        QVERIFY(f->CharPanel->isHidden());
+        QVERIFY(!(f->windowFlags() & Qt::WindowStaysOnTopHint));
+        for (QToolButton *b : {f->BoldButton, f->ItalicButton, f->UnderlineButton, f->StrikeoutButton})
+            QVERIFY2(!b->isChecked(), qPrintable(b->objectName()));
+        QVERIFY(!f->SelectedFontsItem->isEnabled());
+        QVERIFY(!f->AllFontsItem->isEnabled());
+        QVERIFY(!f->SelectedFontsButton->isEnabled());
+        QVERIFY(!f->AllFontsButton->isEnabled());
+        QVERIFY(f->ListBoxChangeItem->isChecked());
+        QCOMPARE(f->HeaderControl->sectionSize(0), 300);
+        QCOMPARE(f->HeaderControl->sectionSize(1), 350);
+        QCOMPARE(f->CharMap->height(), 103);
+        QCOMPARE(f->FontSample->height(), 60);
+        QCOMPARE(f->SampleSizeBox->currentText(), QStringLiteral("12"));
+        QCOMPARE(f->CharsetBox->currentText(), QStringLiteral("Default"));
+        checkInvariants(f.form.get());
+    }
+
+    void menusAndToolbar()
+    {
+        MainFormFixture f;
+        QCOMPARE(f->BoldItem->text(), QStringLiteral("&Bold"));
+        QCOMPARE(f->BoldItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+B")));
+        QCOMPARE(f->SelectedFontsItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(f->HelpMenu->title(), QStringLiteral("&?"));
+        // Items left to right, with their widths.
+        const QList<QPair<QString, int>> expected = {
+            {"SampleTextEdit", 185}, {"SampleSizeBox", 85}, {"Separator1", 8}, {"CharsetBox", 145},
+            {"Separator2", 8},       {"BoldButton", 23},    {"ItalicButton", 23}, {"UnderlineButton", 23},
+            {"StrikeoutButton", 23}, {"Separator3", 8},     {"SelectedFontsButton", 23},
+            {"AllFontsButton", 23},  {"Separator4", 8},     {"PrintButton", 23}};
+        FlowLayout *flow = f->ToolBar->flow();
+        QCOMPARE(flow->count(), expected.size());
+        int x = -1;
+        for (int i = 0; i < expected.size(); ++i) {
+            QWidget *w = flow->itemAt(i)->widget();
+            QCOMPARE(w->objectName(), expected[i].first);
+            QCOMPARE(w->width(), expected[i].second);
+            QVERIFY(w->x() > x);
+            x = w->x();
+        }
+        QCOMPARE(f->SampleSizeBox->accessibleName(), QStringLiteral("Size"));
+        QCOMPARE(f->CharsetBox->toolTip(), QStringLiteral("Charset"));
+        QCOMPARE(f->PrintButton->toolTip(), QStringLiteral("Print Shown Fonts"));
+        QCOMPARE(f->CharsetBox->count(), 19);
+        QVERIFY(f->AllFontsBox->toolTip().isEmpty());
+        QVERIFY(f->CharMap->toolTip().isEmpty());
+    }
+
+    void toolbarWrapsWhenNarrow()
+    {
+        MainFormFixture f;
+        const int oneRow = f->ToolBar->height();
+        const int listBefore = f->AllFontsBox->height();
+        f->resize(300, f->height());
+        QTest::qWait(10);
+        QVERIFY(f->ToolBar->height() > oneRow);
+        QVERIFY(f->PrintButton->y() > f->SampleTextEdit->y());
+        QVERIFY(f->AllFontsBox->height() < listBefore);
+        QCOMPARE(f->CharMap->height(), 103);
+    }
+
+    void hiddenMapKeepsItsHeight()
+    {
+        MainFormFixture f;
+        f->CharMapItemClick();
+        QVERIFY(f->CharMap->isHidden());
+        QVERIFY(f->SubSplitter->bar()->isHidden());
+        QTest::qWait(10);
+        QCOMPARE(f->AllFontsBox->mapTo(f->SubPanel, QPoint()).y() + f->AllFontsBox->height(),
+                 f->SubPanel->height());
+        f->resize(f->width(), f->height() + 120);
+        QTest::qWait(10);
+        f->CharMapItemClick();
+        QTest::qWait(10);
+        QCOMPARE(f->CharMap->height(), 103);
+        checkInvariants(f.form.get());
+    }
+
+    void toolbarContextMenuAndViewMenu()
+    {
+        MainFormFixture f;
+        f->ToolBarShowItem->trigger();
+        QVERIFY(f->ToolBar->isHidden());
+        QVERIFY(!f->ToolsPanelItem->isChecked());
+        QVERIFY(!f->ToolBarShowItem->isChecked());
+        QTest::qWait(10);
+        QCOMPARE(f->MainPanel->mapTo(f.form.get(), QPoint()).y(), f->menuBar()->height());
+        f->ToolsPanelItem->trigger();
+        QVERIFY(f->ToolBar->isVisible());
+        QVERIFY(f->ToolBarShowItem->isChecked());
+        checkInvariants(f.form.get());
+    }
+
+    void resizeGoesToTheList()
+    {
+        MainFormFixture f;
+        const int list = f->AllFontsBox->height(), header = f->HeaderControl->height(),
+                  toolbar = f->ToolBar->height(), status = f->StatusBar->height();
+        f->resize(f->width(), f->height() + 100);
+        QTest::qWait(10);
+        QCOMPARE(f->AllFontsBox->height(), list + 100);
+        QCOMPARE(f->CharMap->height(), 103);
+        QCOMPARE(f->FontSample->height(), 60);
+        QCOMPARE(f->HeaderControl->height(), header);
+        QCOMPARE(f->ToolBar->height(), toolbar);
+        QCOMPARE(f->StatusBar->height(), status);
+    }
+
+    void splitterDrag_data()
+    {
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<int>("expectedChange");   // of the pane height; INT_MIN: clamp
+        QTest::newRow("up 50 grows the map") << -50 << 50;
+        QTest::newRow("down 30 shrinks it") << 30 << -30;
+        QTest::newRow("far down stops at 40") << 1000 << INT_MIN;
+        QTest::newRow("far up leaves 30 above") << -1000 << INT_MAX;
+    }
+    void splitterDrag()
+    {
+        QFETCH(int, dy);
+        QFETCH(int, expectedChange);
+        MainFormFixture f;
+        f->resize(f->width(), 600);
+        QTest::qWait(10);
+        QSplitterHandle *bar = f->SubSplitter->bar();
+        const int before = f->CharMap->height();
+        drag(bar, QPoint(5, 1), QPoint(5, 1 + dy));
+        QTest::qWait(10);
+        if (expectedChange == INT_MIN)
+            QCOMPARE(f->CharMap->height(), PaneSplitter::MinPane);
+        else if (expectedChange == INT_MAX)
+            QCOMPARE(f->AllFontsBox->height(), PaneSplitter::MinAbove);
+        else
+            QCOMPARE(f->CharMap->height(), before + expectedChange);
+        QCOMPARE(f->SubSplitter->paneHeight(), f->CharMap->height());
+    }
+
+    void boldButtonAndShortcut()
+    {
+        MainFormFixture f;
+        QTest::mouseClick(f->BoldButton, Qt::LeftButton);
+        QVERIFY(f->BoldItem->isChecked());
+        QVERIFY(f->BoldButton->isChecked());
+        QTest::mouseClick(f->BoldButton, Qt::LeftButton);
+        QVERIFY(!f->BoldItem->isChecked());
+        QVERIFY(!f->BoldButton->isChecked());
+
+        f->SampleTextEdit->setFocus();
+        f->SampleTextEdit->setText(QStringLiteral("abc"));
+        QTest::keyClick(f->SampleTextEdit, Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(f->BoldItem->isChecked());
+        QVERIFY(f->BoldButton->isChecked());
+        QCOMPARE(f->SampleTextEdit->text(), QStringLiteral("abc"));
+        // In the size box, too.
+        QTest::keyClick(f->SampleSizeBox->lineEdit(), Qt::Key_B, Qt::ControlModifier);
+        QVERIFY(!f->BoldItem->isChecked());
+    }
+
+    void disabledShortcutIsUsedUp()
+    {
+        MainFormFixture f;
+        f->SampleTextEdit->setFocus();
+        f->SampleTextEdit->setText(QStringLiteral("abc"));
+        f->SampleTextEdit->setCursorPosition(1);
+        const int rows = f->AllFontsBox->count();
+        QTest::keyClick(f->SampleTextEdit, Qt::Key_A, Qt::ControlModifier);
+        QVERIFY(!f->SampleTextEdit->hasSelectedText());
+        QCOMPARE(f->AllFontsBox->count(), rows);
+        QVERIFY(!f->AllFontsItem->isEnabled());
+        // The button ignores the mouse while disabled.
+        QTest::mouseClick(f->AllFontsButton, Qt::LeftButton);
+        QCOMPARE(f->AllFontsBox->count(), rows);
+    }
+
+    void listShortcutOnlyWhileListFocused()
+    {
+        MainFormFixture f;
+        auto *router = f->findChild<MenuRouter *>();
+        QVERIFY(router);
+        const QKeySequence ctrlF(QStringLiteral("Ctrl+F"));
+        QCOMPARE(router->findShortcut(f->AllFontsBox, ctrlF), f->ListBoxChangeItem);
+        QCOMPARE(router->findShortcut(f->AllFontsBox->viewport(), ctrlF), f->ListBoxChangeItem);
+        QCOMPARE(router->findShortcut(f->SampleTextEdit, ctrlF), nullptr);
+        // From the list, the main menu is still reached after its own menu.
+        QCOMPARE(router->findShortcut(f->AllFontsBox, QKeySequence(QStringLiteral("Ctrl+B"))), f->BoldItem);
+
+        f->AllFontsBox->setFocus();
+        QTest::keyClick(f->AllFontsBox, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(f->ListBoxChangeItem->isChecked());
+        f->ListBoxChangeItem->trigger();
+        QVERIFY(f->ListBoxChangeItem->isChecked());
+    }
+
+    void contextMenus_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("toolbar background") << "ToolBar" << "ToolBarPopupMenu";
+        QTest::newRow("toolbar button") << "BoldButton" << "ToolBarPopupMenu";
+        QTest::newRow("font list") << "AllFontsBox" << "ListBoxPopupMenu";
+        QTest::newRow("char map paint box") << "CharsPaintBox" << "CharMapMenu";
+        QTest::newRow("font sample paint box") << "FontPaintBox" << "FontSampleMenu";
+        QTest::newRow("header") << "HeaderControl" << "";
+        QTest::newRow("status bar") << "StatusBar" << "";
+        QTest::newRow("splitter") << "CharMapSplitter" << "";
+    }
+    void contextMenus()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, menu);
+        MainFormFixture f;
+        auto *w = f->findChild<QWidget *>(control);
+        QVERIFY(w);
+        if (auto *list = qobject_cast<FontListBox *>(w))
+            w = list->viewport();
+        QPoint at;
+        if (control == "ToolBar")
+            at = QPoint(f->ToolBar->width() - 3, f->ToolBar->height() - 3);
+        rightClick(w, at);
+        QMenu *shown = closeActivePopup();
+        QCOMPARE(shown ? shown->objectName() : QString(), menu);
+        if (shown) {
+            QCOMPARE(shown->defaultAction(), shown->actions().first());
+        }
+    }
+
+    void alwaysOnTopKeepsBounds()
+    {
+        MainFormFixture f;
+        f->setGeometry(100, 120, 500, 400);
+        QTest::qWait(10);
+        const QRect before = f->geometry();
+        f->AlwaysOnTopItem->trigger();
+        QVERIFY(f->AlwaysOnTopItem->isChecked());
+        QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->geometry(), before);
+        f->AlwaysOnTopItem->trigger();
+        QVERIFY(!(f->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(f->isVisible());
+        QCOMPARE(f->geometry(), before);
+    }
+
+    void exitCloses()
+    {
+        MainFormFixture f;
+        f->ExitItem->trigger();
+        QVERIFY(!f->isVisible());
+    }
+
+    void helpContexts()
+    {
+        MainFormFixture f;
+        QCOMPARE(f->property("helpContext").toInt(), 1);
+        QCOMPARE(f->ToolBar->property("helpContext").toInt(), 3);
+        QCOMPARE(f->AllFontsBox->property("helpContext").toInt(), 4);
+        QCOMPARE(f->CharMap->property("helpContext").toInt(), 5);
+        QCOMPARE(f->FontSample->property("helpContext").toInt(), 6);
+        QCOMPARE(f->StatusBar->property("helpContext").toInt(), 7);
+        QCOMPARE(f->SampleTextEdit->property("helpContext").toInt(), 0);
+    }
+
+    void tabOrder()
+    {
+        MainFormFixture f;
+        f->SampleTextEdit->setFocus();
+        QCOMPARE(f->SampleTextEdit->nextInFocusChain(), static_cast<QWidget *>(f->SampleSizeBox));
+        QWidget *w = f->SampleSizeBox;
+        while (w && w != f->CharsetBox)
+            w = w->nextInFocusChain();
+        QCOMPARE(w, static_cast<QWidget *>(f->CharsetBox));
+        while (w && w != f->AllFontsBox)
+            w = w->nextInFocusChain();
+        QCOMPARE(w, static_cast<QWidget *>(f->AllFontsBox));
+    }
+
+    // Whatever the user does in whatever order, the invariants hold.
+    void randomSequences()
+    {
+        MainFormFixture f;
+        QRandomGenerator rng(20261222);
+        for (int step = 0; step < 150; ++step) {
+            switch (rng.bounded(8)) {
+            case 0: f->ToolsPanelItem->trigger(); break;
+            case 1: f->CharMapItem->trigger(); break;
+            case 2: f->FontSampleItem->trigger(); break;
+            case 3: if (f->CharMap->isVisible()) f->CharMapPopupItem->trigger(); break;
+            case 4: if (f->FontSample->isVisible()) f->FontSamplePopupItem->trigger(); break;
+            case 5: f->resize(150 + rng.bounded(900), 120 + rng.bounded(700)); break;
+            case 6:
+                if (f->SubSplitter->bar()->isVisible())
+                    drag(f->SubSplitter->bar(), QPoint(4, 1), QPoint(4, int(rng.bounded(600)) - 300));
+                break;
+            case 7:
+                if (f->MainSplitter->bar()->isVisible())
+                    drag(f->MainSplitter->bar(), QPoint(4, 1), QPoint(4, int(rng.bounded(600)) - 300));
+                break;
+            }
+            QTest::qWait(1);
+            checkInvariants(f.form.get());
+            if (QTest::currentTestFailed())
+                QFAIL(qPrintable(QStringLiteral("after step %1").arg(step)));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestMainWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_mainwindow.moc"
