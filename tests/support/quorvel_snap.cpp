@@ -1,7 +1,9 @@
 // quorvel_snap WINDOW-ID OUT.png: saves a picture of an X window.
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QImage>
 #include <QScreen>
+#include <QSet>
 
 #include <cstdio>
 
@@ -24,5 +26,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "quorvel_snap: could not grab or save\n");
         return 1;
     }
+    // What the picture holds, for tests that check it is not blank.
+    const QImage img = shot.toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < img.height() && colours.size() < 1000; y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            colours.insert(img.pixel(x, y));
+    std::printf("size=%dx%d\ncolors=%lld\n", img.width(), img.height(), (long long)colours.size());
     return 0;
 }
