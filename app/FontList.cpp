@@ -269,6 +269,8 @@ void TMainForm::buildToolBar()
     SampleSizeBox = new QComboBox;
     SampleSizeBox->setEditable(true);
     SampleSizeBox->setInsertPolicy(QComboBox::NoInsert);
+    // Typing "1" must stay "1", not complete to "10".
+    SampleSizeBox->setCompleter(nullptr);
     SampleSizeBox->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
     SampleSizeBox->setMaxVisibleItems(16);
     box(SampleSizeBox, "SampleSizeBox", 85, "Size");
