@@ -469,7 +469,10 @@ void TMainForm::FormDestroy()
 
 void TMainForm::closeEvent(QCloseEvent *e)
 {
+    // Every way of closing the window ends the run, whatever other windows
+    // (the help viewer) are still open.
     e->accept();
+    QCoreApplication::quit();
 }
 
 // ----------------------------------------------------------- shell commands
