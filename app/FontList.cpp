@@ -105,8 +105,16 @@ static QAction *checkItem(QAction *a, bool checked)
     return a;
 }
 
+static void initResources()
+{
+    // The pictures are compiled into a static library, which the linker
+    // would otherwise leave out.
+    Q_INIT_RESOURCE(resources);
+}
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 {
+    initResources();
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quorvel"));
     setWindowIcon(QIcon(QStringLiteral(":/quorvel.xpm")));
