@@ -1,7 +1,155 @@
 #include "AboutUnit.h"
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
+#include "DialogLayout.h"
+#include "GlyphButton.h"
+
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStyle>
+
+namespace {
+
+constexpr QSize ClientSize(332, 183);
+constexpr QSize IconSize(32, 32);
+constexpr int OkGlyphMargin = 2;
+constexpr int LinkMargin = 14;  // between the address and the right edge
+const QColor TextColour = Qt::black;
+const QColor LinkColour = Qt::blue;
+
+const QString HomePage = QStringLiteral("https://quorvel.example.org/");
+const QString MailAddress = QStringLiteral("quorvel@example.org");
+
+FontSpec pixelFont(const char *family, int pixelHeight, bool bold = false, bool underline = false)
+{
+    FontSpec f;
+    f.family = QString::fromLatin1(family);
+    f.pixelHeight = pixelHeight;
+    f.style.bold = bold;
+    f.style.underline = underline;
+    return f;
+}
+
+void paint(QLabel *l, const QFont &font, const QColor &colour)
+{
+    l->setFont(font);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    l->adjustSize();
+}
+
+} // namespace
+
+TAboutBox::TAboutBox(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About Quorvel"));
+    setFont(DialogLayout::font(pixelFont("System", 13), this));
+
+    const QFont small = DialogLayout::font(pixelFont("MS Sans Serif", 11), this);
+    const QFont link = DialogLayout::font(pixelFont("System", 13, true, true), this);
+
+    ProgramIcon = new QLabel(this);
+    ProgramIcon->setObjectName(QStringLiteral("ProgramIcon"));
+    ProgramIcon->setGeometry(QRect(QPoint(8, 8), IconSize));
+    ProgramIcon->setScaledContents(true);
+
+    using DialogLayout::label;
+    ProductName = label(this, "ProductName", QStringLiteral("Quorvel"), {48, 8});
+    paint(ProductName, DialogLayout::font(pixelFont("Arial", 27, true), this), TextColour);
+    Version = label(this, "Version", QStringLiteral("Version 3.1"), {48, 48});
+    paint(Version, small, TextColour);
+    Copyright = label(this, "Copyright", QStringLiteral("Copyright \u00a9 Ostrakane"), {48, 64});
+    paint(Copyright, small, TextColour);
+    Freeware = label(this, "Freeware", QStringLiteral("This program is freeware."), {48, 84});
+    paint(Freeware, small, TextColour);
+    WebLabel = label(this, "WebLabel", QStringLiteral("Visit My Home Page "), {48, 108});
+    paint(WebLabel, small, TextColour);
+    MailLabel = label(this, "MailLabel", QStringLiteral("Or Mail Me"), {48, 132});
+    paint(MailLabel, small, TextColour);
+
+    HTMLLabel = label(this, "HTMLLabel", HomePage, {152, 106});
+    MailtoLabel = label(this, "MailtoLabel", MailAddress, {152, 130});
+    for (QLabel *l : {HTMLLabel, MailtoLabel}) {
+        paint(l, link, LinkColour);
+        l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+    }
+
+    OkButton = new GlyphButton(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this),
+                               QStringLiteral("OK"), OkGlyphMargin, this);
+    OkButton->setObjectName(QStringLiteral("OkButton"));
+    OkButton->setGeometry(248, 154, 77, 25);
+    OkButton->setFont(small);
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+
+    const int grow = DialogLayout::overflow({HTMLLabel, MailtoLabel}, LinkMargin, ClientSize.width());
+    DialogLayout::shiftRight({OkButton}, grow);
+    setFixedSize(ClientSize + QSize(grow, 0));
+
+    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+}
+
+void TAboutBox::HTMLLabelClick()
+{
+    if (openUrl)
+        openUrl(QUrl(HTMLLabel->text()));
+}
+
+void TAboutBox::MailtoLabelClick()
+{
+    if (openUrl)
+        openUrl(QUrl(QStringLiteral("mailto:") + MailtoLabel->text()));
+}
+
+void TAboutBox::setVisible(bool visible)
+{
+    if (visible && !isVisible()) {
+        // The program's icon, as the main window shows it.
+        QPixmap icon(QStringLiteral(":/quorvel.xpm"));
+        if (icon.isNull())
+            icon = windowIcon().pixmap(IconSize);
+        ProgramIcon->setPixmap(icon);
+        DialogLayout::centreOnScreen(this);
+        OkButton->setFocus(Qt::OtherFocusReason);
+    }
+    QDialog::setVisible(visible);
+}
+
+bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
+{
+    // A link is clicked when the left button goes down and comes up on it.
+    auto *l = qobject_cast<QLabel *>(watched);
+    if (l && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() == Qt::LeftButton) {
+            if (event->type() == QEvent::MouseButtonPress) {
+                m_pressed = l;
+            } else {
+                const bool click = m_pressed == l && l->rect().contains(m->position().toPoint());
+                m_pressed = nullptr;
+                if (click && l == HTMLLabel)
+                    HTMLLabelClick();
+                else if (click && l == MailtoLabel)
+                    MailtoLabelClick();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TAboutBox::keyPressEvent(QKeyEvent *e)
+{
+    // No Cancel button, so Esc does not close the box.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }

@@ -1,0 +1,61 @@
+#include "DialogLayout.h"
+
+#include "platform/FontSystem.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+namespace DialogLayout {
+
+QFont font(const FontSpec &spec, const QWidget *w)
+{
+    return FontSystem::instance().qfont(spec, w->logicalDpiY());
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, QPoint topLeft)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->move(topLeft);
+    l->adjustSize();
+    return l;
+}
+
+QPushButton *button(QWidget *parent, const char *name, const QString &text,
+                    QStyle::StandardPixmap glyph, const QRect &geometry)
+{
+    auto *b = new QPushButton(parent->style()->standardIcon(glyph, nullptr, parent), text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setGeometry(geometry);
+    return b;
+}
+
+int overflow(std::initializer_list<const QWidget *> widgets, int gap, int limit)
+{
+    int right = 0;
+    for (const QWidget *w : widgets)
+        right = std::max(right, w->x() + w->width());
+    return std::max(0, right + gap - limit);
+}
+
+void shiftRight(std::initializer_list<QWidget *> widgets, int dx)
+{
+    for (QWidget *w : widgets)
+        w->move(w->x() + dx, w->y());
+}
+
+void centreOnScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect frame = window->frameGeometry();
+    const QRect area = screen->geometry();
+    window->move(area.left() + (area.width() - frame.width()) / 2,
+                 area.top() + (area.height() - frame.height()) / 2);
+}
+
+}
