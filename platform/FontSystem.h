@@ -42,6 +42,18 @@ public:
     // True when the face resolved for the family is a symbol-encoded font.
     bool isSymbolFont(const FontSpec &spec);
 
+    // The face a spec's family, weight and slant resolve to, and what the
+    // font system adds to it: bold and oblique where the face lacks them.
+    struct Face {
+        QString file;          // empty when no font is installed at all
+        int index = 0;
+        QString qtFamily;      // the family name Qt knows the face by
+        QString styleName;
+        bool syntheticBold = false;
+        bool syntheticItalic = false;
+    };
+    Face resolve(const FontSpec &spec);
+
 private:
     FontSystem();
     struct Impl;

@@ -1,0 +1,458 @@
+#include "platform/Application.h"
+#include "platform/FontSystem.h"
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRawFont>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+// The font layer against real fonts through fontconfig. The tests' own font
+// set (DejaVu, Liberation) runs here; a second set of URW (OpenType and
+// Type 1), a few Noto faces and a symbol-encoded font runs in a child
+// process, since the installed fonts are read once per process.
+namespace {
+
+constexpr char FixtureVar[] = "QUORVEL_FONTSYSTEM_FIXTURE";
+
+bool inFixture() { return qEnvironmentVariableIsSet(FixtureVar); }
+
+FontSpec spec(const QString &family, int size, bool bold = false, bool italic = false)
+{
+    FontSpec s;
+    s.family = family;
+    s.size = size;
+    s.charset = 0;
+    s.style.bold = bold;
+    s.style.italic = italic;
+    return s;
+}
+
+QImage render(const QFont &font, const QString &text)
+{
+    QFontMetrics fm(font);
+    QImage img(fm.horizontalAdvance(text) + 8, fm.height() + 4, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QPoint(4, 2 + fm.ascent()), text);
+    p.end();
+    return img;
+}
+
+// Total darkness of a rendering.
+qint64 ink(const QImage &img)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            sum += 255 - qGray(line[x]);
+    }
+    return sum;
+}
+
+// What tells one face from another: its "head" table (checksum, dates) for
+// an sfnt font, else its style name as FreeType reads it (Type 1).
+QByteArray identityOf(const QString &file, int index)
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, QFile::encodeName(file).constData(), index, &face) != 0)
+        return QByteArray("unreadable");
+    QByteArray id;
+    FT_ULong len = 0;
+    if (FT_Load_Sfnt_Table(face, FT_MAKE_TAG('h', 'e', 'a', 'd'), 0, nullptr, &len) == 0) {
+        id.resize(qsizetype(len));
+        FT_Load_Sfnt_Table(face, FT_MAKE_TAG('h', 'e', 'a', 'd'), 0, reinterpret_cast<FT_Byte *>(id.data()), &len);
+    } else {
+        id = QByteArray("style:") + face->style_name;
+    }
+    FT_Done_Face(face);
+    return id;
+}
+
+QByteArray identityOf(const QRawFont &raw)
+{
+    const QByteArray head = raw.fontTable("head");
+    return head.isEmpty() ? "style:" + raw.styleName().toUtf8() : head;
+}
+
+// Whether Qt draws the face the font layer resolved the spec to.
+bool drawsResolvedFace(const FontSpec &s, QString *why)
+{
+    FontSystem &fs = FontSystem::instance();
+    const FontSystem::Face face = fs.resolve(s);
+    const QFont font = fs.qfont(s, 96);
+    const QRawFont raw = QRawFont::fromFont(font);
+    auto withoutFoundry = [](QString family) {
+        const qsizetype at = family.indexOf(QLatin1String(" ["));
+        return at < 0 ? family : family.left(at);
+    };
+    const bool same = identityOf(face.file, face.index) == identityOf(raw)
+                   && withoutFoundry(raw.familyName()).compare(withoutFoundry(face.qtFamily), Qt::CaseInsensitive) == 0;
+    if (!same && why)
+        *why = QStringLiteral("%1 -> %2 (%3 / %4) but Qt draws %5 %6")
+                   .arg(s.family, face.file, face.qtFamily, face.styleName, raw.familyName(), raw.styleName());
+    return same;
+}
+
+// The English family names fc-list reports, which is what the list shows.
+QStringList fcListFamilies()
+{
+    QProcess fc;
+    fc.start(QStringLiteral("fc-list"), {QStringLiteral(":"), QStringLiteral("family"), QStringLiteral("familylang")});
+    if (!fc.waitForFinished(30000))
+        return {};
+    QSet<QString> names;
+    const QStringList lines = QString::fromUtf8(fc.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &line : lines) {
+        const int sep = line.indexOf(QLatin1String(":familylang="));
+        const QStringList families = line.left(sep < 0 ? line.size() : sep).split(u',');
+        const QStringList langs = sep < 0 ? QStringList() : line.mid(sep + 12).split(u',');
+        for (int i = 0; i < families.size(); ++i) {
+            const QString lang = i < langs.size() ? langs.at(i) : QString();
+            if (lang.isEmpty() || lang == QLatin1String("en"))
+                names.insert(families.at(i));
+        }
+    }
+    return QStringList(names.begin(), names.end());
+}
+
+} // namespace
+
+class TestFontSystem : public QObject {
+    Q_OBJECT
+private slots:
+    void familyList()
+    {
+        if (inFixture())
+            QSKIP("the literal list is the tests' own font set");
+        const QStringList expected = {
+            "Default",
+            "DejaVu Math TeX Gyre",
+            "DejaVu Sans",
+            "DejaVu Sans Condensed",
+            "DejaVu Sans Light",
+            "DejaVu Sans Mono",
+            "DejaVu Serif",
+            "DejaVu Serif Condensed",
+            "Liberation Mono",
+            "Liberation Sans",
+            "Liberation Serif",
+        };
+        QCOMPARE(FontSystem::instance().installedFamilies(), expected);
+    }
+
+    // Every English name fontconfig reports, once, plus "Default", sorted
+    // ignoring case; no foundry suffixes.
+    void familyListMatchesFcList()
+    {
+        const QStringList families = FontSystem::instance().installedFamilies();
+        QStringList expected = fcListFamilies();
+        QVERIFY(!expected.isEmpty());
+        expected.append(QStringLiteral("Default"));
+        QStringList got = families;
+        got.sort();
+        expected.sort();
+        QCOMPARE(got, expected);
+
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        for (int i = 1; i < families.size(); ++i)
+            QVERIFY2(collator.compare(families.at(i - 1), families.at(i)) <= 0,
+                     qPrintable(families.at(i - 1) + " before " + families.at(i)));
+        for (const QString &name : families)
+            QVERIFY2(!name.endsWith(u']'), qPrintable(name));
+    }
+
+    // Our heights equal Qt's for every family, style and size, and Qt draws
+    // the face that was resolved.
+    void heightsMatchQt_data()
+    {
+        QTest::addColumn<QString>("family");
+        for (const QString &family : FontSystem::instance().installedFamilies())
+            QTest::newRow(qPrintable(family)) << family;
+        // Names no face carries take the font system's substitute.
+        QTest::newRow("unknown") << QStringLiteral("No Such Family");
+        QTest::newRow("interface font") << QStringLiteral("MS Sans Serif");
+    }
+    void heightsMatchQt()
+    {
+        QFETCH(QString, family);
+        FontSystem &fs = FontSystem::instance();
+        struct Size { int size, pixelHeight, dpi; };
+        const Size sizes[] = {
+            {1, 0, 96}, {8, 0, 96}, {12, 0, 96}, {33, 0, 96}, {72, 0, 96}, {200, 0, 96},
+            {8, 0, 600}, {12, 0, 600},
+            {0, 1, 96}, {0, 2, 96}, {0, 63, 96}, {0, 64, 96}, {0, 1000, 96},
+            {0, FontSystem::MaxPixelSize, 96},
+        };
+        for (int style = 0; style < 4; ++style) {
+            FontSpec s = spec(family, 12, style & 1, style & 2);
+            QString why;
+            QVERIFY2(drawsResolvedFace(s, &why), qPrintable(why));
+            for (const Size &z : sizes) {
+                s.size = z.size;
+                s.pixelHeight = z.pixelHeight;
+                const int ours = fs.lineHeight(s, z.dpi);
+                const int qt = QFontMetrics(fs.qfont(s, z.dpi)).height();
+                QVERIFY2(ours == qt, qPrintable(QStringLiteral("%1 bold=%2 italic=%3 %4pt/%5px at %6 dpi: %7, Qt %8")
+                                                    .arg(family).arg(s.style.bold).arg(s.style.italic)
+                                                    .arg(z.size).arg(z.pixelHeight).arg(z.dpi).arg(ours).arg(qt)));
+            }
+        }
+        // Underline and strike-out change no height.
+        FontSpec s = spec(family, 20);
+        const int plain = fs.lineHeight(s, 96);
+        s.style.underline = s.style.strikeOut = true;
+        QCOMPARE(fs.lineHeight(s, 96), plain);
+        QCOMPARE(QFontMetrics(fs.qfont(s, 96)).height(), plain);
+        QVERIFY(fs.qfont(s, 96).underline());
+        QVERIFY(fs.qfont(s, 96).strikeOut());
+    }
+
+    // A legacy family name draws its own face, not the typographic family's
+    // regular one.
+    void legacyNamesDrawTheirFace_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("styleName");
+        QTest::newRow("light") << "DejaVu Sans Light" << "DejaVuSans-ExtraLight.ttf" << "ExtraLight";
+        QTest::newRow("condensed") << "DejaVu Sans Condensed" << "DejaVuSansCondensed.ttf" << "Condensed";
+    }
+    void legacyNamesDrawTheirFace()
+    {
+        if (inFixture())
+            QSKIP("DejaVu is the tests' own font set");
+        QFETCH(QString, family);
+        QFETCH(QString, file);
+        QFETCH(QString, styleName);
+        FontSystem &fs = FontSystem::instance();
+        const FontSpec s = spec(family, 24);
+        QCOMPARE(QFileInfo(fs.resolve(s).file).fileName(), file);
+        const QFont font = fs.qfont(s, 96);
+        QCOMPARE(QFontInfo(font).styleName(), styleName);
+        QCOMPARE(QRawFont::fromFont(font).styleName(), styleName);
+        const QImage book = render(fs.qfont(spec(QStringLiteral("DejaVu Sans"), 24), 96), QStringLiteral("Handgloves"));
+        QVERIFY(render(font, QStringLiteral("Handgloves")) != book);
+    }
+
+    // Bold draws a bold face or an emboldened one; italic a slanted one.
+    void boldAndItalic_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("synthetic");
+        QTest::newRow("own bold face") << "DejaVu Sans" << 12 << false;
+        QTest::newRow("emboldened light") << "DejaVu Sans Light" << 12 << true;
+        QTest::newRow("emboldened light, large") << "DejaVu Sans Light" << 72 << true;
+        QTest::newRow("own bold, serif") << "Liberation Serif" << 33 << false;
+    }
+    void boldAndItalic()
+    {
+        if (inFixture())
+            QSKIP("DejaVu is the tests' own font set");
+        QFETCH(QString, family);
+        QFETCH(int, size);
+        QFETCH(bool, synthetic);
+        FontSystem &fs = FontSystem::instance();
+        const QString word = QStringLiteral("Handgloves");
+        const QImage regular = render(fs.qfont(spec(family, size), 96), word);
+        const FontSpec bold = spec(family, size, true);
+        QCOMPARE(fs.resolve(bold).syntheticBold, synthetic);
+        QVERIFY2(ink(render(fs.qfont(bold, 96), word)) > ink(regular) * 11 / 10,
+                 "bold is not darker than regular");
+        const FontSpec italic = spec(family, size, false, true);
+        QCOMPARE(fs.resolve(italic).syntheticItalic, synthetic);
+        QVERIFY(render(fs.qfont(italic, 96), word) != regular);
+    }
+
+    // Sizes are pixels clamped to 1..MaxPixelSize; absurd sizes measure and
+    // draw, and the spec keeps its size.
+    void absurdSizes_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("pixelHeight");
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("zero") << 0 << 0 << 96 << 1;
+        QTest::newRow("one point") << 1 << 0 << 96 << 1;
+        QTest::newRow("half rounds up") << 3 << 0 << 96 << 4;
+        QTest::newRow("negative") << -12 << 0 << 96 << 16;
+        QTest::newRow("printer") << 8 << 0 << 600 << 67;
+        QTest::newRow("int max") << INT_MAX << 0 << 96 << FontSystem::MaxPixelSize;
+        QTest::newRow("int min") << INT_MIN << 0 << 96 << FontSystem::MaxPixelSize;
+        QTest::newRow("int max at printer") << INT_MAX << 0 << 1200 << FontSystem::MaxPixelSize;
+        QTest::newRow("pixel height wins") << 12 << 30 << 96 << 30;
+        QTest::newRow("negative pixel height") << 12 << -30 << 96 << 30;
+        QTest::newRow("huge pixel height") << 12 << INT_MAX << 96 << FontSystem::MaxPixelSize;
+    }
+    void absurdSizes()
+    {
+        QFETCH(int, size);
+        QFETCH(int, pixelHeight);
+        QFETCH(int, dpi);
+        QFETCH(int, pixels);
+        FontSystem &fs = FontSystem::instance();
+        FontSpec s = spec(fs.installedFamilies().value(1), size);
+        s.pixelHeight = pixelHeight;
+        const FontSpec before = s;
+        QCOMPARE(FontSystem::pixelSize(s, dpi), pixels);
+        const QFont font = fs.qfont(s, dpi);
+        QCOMPARE(font.pixelSize(), pixels);
+        QCOMPARE(fs.lineHeight(s, dpi), QFontMetrics(font).height());
+        QImage img(64, 64, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        p.setFont(font);
+        p.drawText(QPoint(0, QFontMetrics(font).ascent()), QStringLiteral("Aq"));
+        p.end();
+        QCOMPARE(s, before);
+    }
+
+    // "Default" in any case is the general UI family, here DejaVu Sans (the
+    // set's sans-serif).
+    void defaultFamily()
+    {
+        FontSystem &fs = FontSystem::instance();
+        const FontSystem::Face def = fs.resolve(spec(QStringLiteral("Default"), 12));
+        QVERIFY(!def.file.isEmpty());
+        QCOMPARE(fs.resolve(spec(QStringLiteral("DEFAULT"), 12)).file, def.file);
+        QCOMPARE(fs.resolve(spec(QStringLiteral("default"), 12)).file, def.file);
+        QCOMPARE(fs.resolve(spec(fs.defaultFamily(), 12)).file, def.file);
+        if (!inFixture())
+            QCOMPARE(QFileInfo(def.file).fileName(), QStringLiteral("DejaVuSans.ttf"));
+    }
+
+    // A name no face carries falls back to a real face without trouble.
+    void unknownFamilyFallsBack_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("unknown") << "No Such Family";
+        QTest::newRow("empty") << "";
+        QTest::newRow("long") << QString(5000, u'x');
+        QTest::newRow("odd characters") << "Sans [foundry], \"quoted\"\t\n";
+    }
+    void unknownFamilyFallsBack()
+    {
+        QFETCH(QString, family);
+        FontSystem &fs = FontSystem::instance();
+        for (bool bold : {false, true}) {
+            const FontSpec s = spec(family, 12, bold);
+            QVERIFY(!fs.resolve(s).file.isEmpty());
+            QString why;
+            QVERIFY2(drawsResolvedFace(s, &why), qPrintable(why));
+            QCOMPARE(fs.lineHeight(s, 96), QFontMetrics(fs.qfont(s, 96)).height());
+            QVERIFY(!fs.isSymbolFont(s));
+            QVERIFY(ink(render(fs.qfont(s, 96), QStringLiteral("Aq"))) > 0);
+        }
+    }
+
+    void symbolFont()
+    {
+        FontSystem &fs = FontSystem::instance();
+        QVERIFY(!fs.isSymbolFont(spec(QStringLiteral("DejaVu Sans"), 12)));
+        if (qEnvironmentVariable(FixtureVar) != QLatin1String("opentype"))
+            return;
+        const FontSpec symbol = spec(QStringLiteral("Quorvel Symbol Test"), 12);
+        QVERIFY(fs.installedFamilies().contains(symbol.family));
+        QVERIFY(fs.isSymbolFont(symbol));
+        QVERIFY(!fs.isSymbolFont(spec(QStringLiteral("Nimbus Sans"), 12)));
+    }
+
+    // The other font sets, each in a child process of this test: URW's
+    // OpenType (CFF) fonts with a few Noto faces and a symbol font, and URW's
+    // Type 1 fonts, which fontconfig ranks below their OpenType copies.
+    void fixtureFontSets_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("dirs");
+        QTest::addColumn<QStringList>("notoFiles");
+        QTest::newRow("opentype") << "opentype" << QStringList{"/usr/share/fonts/opentype/urw-base35"}
+                                  << QStringList{"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSans-Italic.ttf",
+                                                 "NotoSerif-Regular.ttf", "NotoSansArabic-Regular.ttf",
+                                                 "NotoSansDevanagari-Regular.ttf", "NotoSansThaana-Regular.ttf",
+                                                 "NotoSansGrantha-Regular.ttf", "NotoSansMath-Regular.ttf",
+                                                 "NotoSansSymbols-Regular.ttf", "NotoMusic-Regular.ttf"};
+        QTest::newRow("type 1") << "type1" << QStringList{"/usr/share/fonts/X11/Type1"} << QStringList{};
+    }
+    void fixtureFontSets()
+    {
+        if (inFixture())
+            QSKIP("already in a fixture");
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, dirs);
+        QFETCH(QStringList, notoFiles);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fonts = dir.filePath(QStringLiteral("fonts"));
+        QVERIFY(QDir().mkpath(fonts));
+        for (const QString &name : notoFiles) {
+            const QString file = QStringLiteral("/usr/share/fonts/truetype/noto/") + name;
+            QVERIFY2(QFile::link(file, fonts + u'/' + name), qPrintable(file));
+        }
+        if (fixture == QLatin1String("opentype")) {
+            const QString symbol = qEnvironmentVariable("QUORVEL_SOURCE_DIR")
+                                 + QStringLiteral("/tests/platform/fixtures/SymbolTest.ttf");
+            QVERIFY2(QFile::copy(symbol, fonts + QStringLiteral("/SymbolTest.ttf")), qPrintable(symbol));
+        }
+        dirs.prepend(fonts);
+        QString dirElements;
+        for (const QString &d : dirs)
+            dirElements += QStringLiteral("  <dir>%1</dir>\n").arg(d);
+        const QString conf = dir.filePath(QStringLiteral("fonts.conf"));
+        QFile f(conf);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral(
+                    "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                    "<fontconfig>\n%1  <cachedir>%2</cachedir>\n"
+                    "  <alias><family>sans-serif</family><prefer><family>Nimbus Sans</family></prefer></alias>\n"
+                    "</fontconfig>\n")
+                    .arg(dirElements, dir.filePath(QStringLiteral("cache")))
+                    .toUtf8());
+        f.close();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), conf);
+        env.insert(QString::fromLatin1(FixtureVar), fixture);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"familyListMatchesFcList", "heightsMatchQt", "defaultFamily", "unknownFamilyFallsBack",
+                     "symbolFont"});
+        QVERIFY(child.waitForFinished(240000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("heightsMatchQt(Nimbus Sans)"), out.constData());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestFontSystem t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_fontsystem.moc"
