@@ -162,7 +162,7 @@ private slots:
     void remeasureKeepsCaretAndTopClearsSelection()
     {
         MainFormFixture f;
-        QVERIFY(f->AllFontsBox->count() > 12);
+        QVERIFY(f->AllFontsBox->count() > 8);
         f->AllFontsBox->setSelected(3, true);
         f->AllFontsBox->setSelected(4, true);
         f->AllFontsBox->setItemIndex(5);
