@@ -1,5 +1,8 @@
 #include "FontList.h"
 
+#include "app/MainFormSettings.h"
+#include "app/RegistryStore.h"
+#include "app/Settings.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/OptionsUnit.h"
@@ -466,13 +469,24 @@ void TMainForm::FormCreate()
     FCharMapSize = 12;
     FPopupCharSize = 32;
 
-    // The stored settings are read and applied here.
+    // Nothing about the settings is ever reported, and the list is loaded
+    // whatever the read met.
+    try {
+        MainFormSettings window(this);
+        Settings::read(RegistryStore::defaultPath(), window);
+    } catch (const std::exception &) {
+    }
 
     loadFontList();
 }
 
 void TMainForm::FormDestroy()
 {
+    try {
+        const MainFormSettings window(this);
+        Settings::write(RegistryStore::defaultPath(), window);
+    } catch (const std::exception &) {
+    }
 }
 
 void TMainForm::closeEvent(QCloseEvent *e)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QList>
+#include <QPair>
+
+class RegistryStore;
+class SettingsWindow;
+
+// The 23 values kept between runs: read and applied in one order when the
+// main window is created, written in another when it is destroyed.
+class Settings {
+public:
+    static const QString ProgramKey;   // HKEY_CURRENT_USER\Software\Ostrakane\Quorvel
+    static const QString SectionKey;   // its subkey Settings
+
+    // Opens the program key in the store at storePath, creating the file's
+    // directory and the key when they are missing, then applies the values.
+    // Returns how many were applied.
+    static int read(const QString &storePath, SettingsWindow &window);
+    // Reads and applies the values in order, each completely before the next;
+    // a value that is missing or does not parse gives its default, and one of
+    // another type than a string that holds data ends the read there.
+    static int apply(const RegistryStore &store, SettingsWindow &window);
+
+    // Reads the store again, sets the values in the write order and replaces
+    // the file once. False when nothing was written; a store that could not be
+    // read is never replaced.
+    static bool write(const QString &storePath, const SettingsWindow &window);
+    // The 23 names and texts, in the write order.
+    static QList<QPair<QString, QString>> values(const SettingsWindow &window);
+};
