@@ -65,6 +65,22 @@ int Canvas::textHeight(const QString &)
     return FontSystem::instance().lineHeight(m_font, m_dpiY);
 }
 
+QList<QSize> Canvas::textExtents(const QStringList &texts)
+{
+    FontSystem &fs = FontSystem::instance();
+    const QFontMetrics fm(fs.qfont(m_font, m_dpiY));
+    const int px = FontSystem::pixelSize(m_font, m_dpiY);
+    const int height = fs.lineHeight(m_font, m_dpiY);
+    QList<QSize> extents;
+    extents.reserve(texts.size());
+    for (const QString &t : texts) {
+        const int width = t.size() == 1 ? fm.horizontalAdvance(t.at(0))
+                                        : fm.horizontalAdvance(visiblePrefix(t, 1 << 20, px));
+        extents.append(QSize(width, height));
+    }
+    return extents;
+}
+
 void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
 {
     if (!m_painter || text.isEmpty())

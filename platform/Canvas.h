@@ -3,10 +3,12 @@
 #include "FontSpec.h"
 
 #include <QColor>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QPainter;
 
@@ -64,6 +66,11 @@ public:
     virtual QSize textExtent(const QString &text);
     virtual int textWidth(const QString &text);
     virtual int textHeight(const QString &text);
+    // Extents of many texts in the current font, measured with one set of
+    // font metrics rather than one per text. A one-character text measures
+    // as the font's advance for that character, with no line layout: a tab
+    // is the font's tab character, not a jump to the next tab stop.
+    virtual QList<QSize> textExtents(const QStringList &texts);
 
     // Text with its top-left corner at (x, y) on an opaque background of the
     // brush colour, not clipped by the canvas.

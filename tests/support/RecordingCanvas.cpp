@@ -1,5 +1,13 @@
 #include "RecordingCanvas.h"
 
+QList<QSize> RecordingCanvas::textExtents(const QStringList &texts)
+{
+    QList<QSize> r;
+    for (const QString &t : texts)
+        r.append(extent(m_font, t));
+    return r;
+}
+
 void RecordingCanvas::textOut(int x, int y, const QString &t)
 {
     ops.append({Op::TextOut, QRect(), QPoint(x, y), t, m_font, m_pen});

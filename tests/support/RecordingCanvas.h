@@ -32,6 +32,7 @@ public:
     QSize textExtent(const QString &t) override { return extent(m_font, t); }
     int textWidth(const QString &t) override { return extent(m_font, t).width(); }
     int textHeight(const QString &t) override { return extent(m_font, t).height(); }
+    QList<QSize> textExtents(const QStringList &texts) override;
     void textOut(int x, int y, const QString &t) override;
     void textRect(const QRect &r, int x, int y, const QString &t) override;
     void fillRect(const QRect &r) override;
