@@ -1,0 +1,76 @@
+#include "CharGrid.h"
+
+#include "platform/Canvas.h"
+
+#include <algorithm>
+
+void CharGrid::setFont(Canvas &canvas, const QString &family, int points, std::uint8_t charset,
+                       FontStyle style)
+{
+    FontSpec &f = canvas.font();
+    f.family = family;
+    f.size = points;
+    f.pixelHeight = 0;
+    f.charset = charset;
+    f.style = style;
+}
+
+QSize CharGrid::boxSize() const
+{
+    return {Columns * m_cell.width() + Margin, Rows * m_cell.height() + Margin};
+}
+
+QPoint CharGrid::textOrigin(int row, int column) const
+{
+    return {column * m_cell.width() + TextIndent, row * m_cell.height()};
+}
+
+QPoint CharGrid::clampToBox(QPoint p, QSize box)
+{
+    const int x = std::min(std::max(p.x(), 0), box.width() - EdgeInset);
+    const int y = std::min(std::max(p.y(), 0), box.height() - EdgeInset);
+    return {std::max(x, 0), std::max(y, 0)};
+}
+
+QPoint CharGrid::cellAt(QPoint p) const
+{
+    // The clamp keeps the cell inside the grid as long as the box was sized
+    // from these cells; a box left from an older font must still not give a
+    // code outside 32..255.
+    const int column = std::clamp(std::max(p.x(), 0) / m_cell.width(), 0, Columns - 1);
+    const int row = std::clamp(std::max(p.y(), 0) / m_cell.height(), 0, Rows - 1);
+    return {column, row};
+}
+
+void CharGrid::drawCharacters(Canvas &canvas) const
+{
+    for (int row = 0; row < Rows; ++row)
+        for (int column = 0; column < Columns; ++column) {
+            const QPoint at = textOrigin(row, column);
+            canvas.textOut(at.x(), at.y(), canvas.oneCharString(codeAt(row, column)));
+        }
+}
+
+void CharGrid::drawHorizontalLines(Canvas &canvas) const
+{
+    for (int i = 0; i <= Rows; ++i) {
+        canvas.moveTo(0, i * m_cell.height());
+        canvas.lineTo(Columns * m_cell.width(), i * m_cell.height());
+    }
+}
+
+void CharGrid::drawVerticalLines(Canvas &canvas) const
+{
+    for (int i = 0; i <= Columns; ++i) {
+        canvas.moveTo(i * m_cell.width(), 0);
+        canvas.lineTo(i * m_cell.width(), Rows * m_cell.height());
+    }
+}
+
+QString CharGrid::pickText(Canvas &canvas, int code)
+{
+    // A byte without a character is shown as the font's missing glyph, which
+    // stands in for a noncharacter: that is nothing to insert.
+    const QString s = canvas.oneCharString(code);
+    return s.size() == 1 && s.at(0).isNonCharacter() ? QString() : s;
+}
