@@ -3,6 +3,9 @@
 #include "app/MainFormSettings.h"
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
+#include "charmap/CellMetrics.h"
+#include "charmap/CharGrid.h"
+#include "charmap/Magnifier.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/OptionsUnit.h"
@@ -18,6 +21,7 @@
 #include "platform/MenuRouter.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "platform/SystemMetrics.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -28,6 +32,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -756,24 +761,104 @@ void TMainForm::FontPaintBoxPaint()
 void TMainForm::CharsPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("CharMap"));
+    Canvas &canvas = CharsPaintBox->canvas();
+    // The box paints its own background, the map's white.
+    canvas.fillRect(canvas.clipRect());
+    // With no current font the grid stays empty, sized in the box's own font.
+    const QString font = currentFont();
+    if (!font.isEmpty())
+        CharGrid::setFont(canvas, font, FCharMapSize, FCharset, AllFontsBox->canvas().font().style);
+    const CharGrid grid(CellMetrics::measure(canvas));
+
+    // Width first, then height; an unchanged size does nothing.
+    const QSize box = grid.boxSize();
+    CharsPaintBox->resize(box.width(), CharsPaintBox->height());
+    CharsPaintBox->resize(CharsPaintBox->width(), box.height());
+
+    if (!font.isEmpty())
+        grid.drawCharacters(canvas);
+    grid.drawHorizontalLines(canvas);
+    grid.drawVerticalLines(canvas);
 }
 
-void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
+void TMainForm::RefreshAfterScroll()
 {
+    FontPaintBox->repaintNow();
+    CharsPaintBox->repaintNow();
+    if (CharLabel->isVisible()) {
+        emit viewRefreshed(QStringLiteral("CharLabel"));
+        CharLabel->repaint();
+    }
 }
 
-void TMainForm::CharsPaintBoxMouseMove(Qt::KeyboardModifiers, int x, int y)
+void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
+{
+    const QString font = currentFont();
+    if (button != Qt::LeftButton || font.isEmpty())
+        return;
+
+    QScrollBar *h = CharMap->horizontalScrollBar();
+    QScrollBar *v = CharMap->verticalScrollBar();
+    const QSize usable(CharMap->width() - SystemMetrics::horizontalScrollArrowWidth(),
+                       CharMap->height() - SystemMetrics::verticalScrollArrowHeight());
+    const Magnifier::ScrollBox scrollBox{
+        [this] { return CharsPaintBox->size(); },
+        [h] { return h->value(); },
+        [v] { return v->value(); },
+        [h](int pos) { h->setValue(pos); },
+        [v](int pos) { v->setValue(pos); },
+        [this] { RefreshAfterScroll(); },
+    };
+    const QPoint at = Magnifier::followPointer(QPoint(x, y), usable, scrollBox);
+
+    Canvas &map = CharsPaintBox->canvas();
+    CharGrid::setFont(map, font, FCharMapSize, FCharset, map.font().style);
+    const CharGrid grid(CellMetrics::measure(map));
+    Canvas &scratch = CharPaintBox->canvas();
+    scratch.assignFont(Magnifier::font(font, FPopupCharSize, FCharset, map.font().style));
+    const QSize magnifier = CellMetrics::measure(scratch);
+    const QPoint cell = grid.cellAt(at);
+
+    CharLabel->setFont(FontSystem::instance().qfont(scratch.font(), scratch.dpiY()));
+    CharLabel->setText(scratch.oneCharString(CharGrid::codeAt(cell.y(), cell.x())));
+    CharPanel->resize(magnifier);
+    const QRect panel = Magnifier::panelRect(cell, grid.cell(), CharPanel->size(),
+                                             CharMap->mapTo(MainPanel, QPoint(0, 0)),
+                                             QPoint(h->value(), v->value()));
+    CharPanel->move(panel.topLeft());
+    CharPanel->raise();
+    CharPanel->show();
+}
+
+void TMainForm::CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
     FMouseX = x;
     FMouseY = y;
+    if (!CharPanel->isHidden())
+        CharsPaintBoxMouseDown(Qt::LeftButton, shift, x, y);
 }
 
 void TMainForm::CharsPaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
+    CharPanel->hide();
+    FontPaintBox->repaintNow();
 }
 
 void TMainForm::CharsPaintBoxDblClick()
 {
+    const QString font = currentFont();
+    if (font.isEmpty())
+        return;
+    const QPoint at = CharGrid::clampToBox(QPoint(FMouseX, FMouseY), CharsPaintBox->size());
+    Canvas &map = CharsPaintBox->canvas();
+    CharGrid::setFont(map, font, FCharMapSize, FCharset, map.font().style);
+    const CharGrid grid(CellMetrics::measure(map));
+    const QPoint cell = grid.cellAt(at);
+    const QString pick = CharGrid::pickText(map, CharGrid::codeAt(cell.y(), cell.x()));
+    // Replaces the selection without taking the focus; the change handler
+    // then repaints the views.
+    if (!pick.isEmpty())
+        SampleTextEdit->insert(pick);
 }
 
 // ------------------------------------------------------ printing, dialogs

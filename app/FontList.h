@@ -163,6 +163,9 @@ private:
     void repaintList();
     void remeasureList();
     void toggleStyle(QAction *item, QToolButton *button);
+    // Repaints the sample pane, the grid and the magnifier label after the
+    // magnifier scrolled the map.
+    void RefreshAfterScroll();
 
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;
