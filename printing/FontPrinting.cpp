@@ -1,0 +1,67 @@
+#include "FontPrinting.h"
+
+#include "QtPrinter.h"
+#include "platform/Errors.h"
+
+#include <QApplication>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+FontPrinting::FontPrinting() : printDialog(showPrintDialog), setupDialog(showSetupDialog) {}
+
+FontPrinting::~FontPrinting() = default;
+
+QPrinter &FontPrinting::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+// A PDF file is always offered, so with no print queue at all the dialogs
+// still open on PDF output; only a printer object that the printing layer
+// itself reports unusable stops them.
+void FontPrinting::checkPrinter()
+{
+    if (!printer().isValid())
+        throw QuorvelError(QStringLiteral("There is no default printer currently selected"));
+}
+
+void FontPrinting::printFonts(const FontPrintout::Input &input)
+{
+    checkPrinter();
+    QPrinter &p = printer();
+    if (m_copies > 0)
+        p.setCopyCount(m_copies);
+    const std::optional<int> copies = printDialog(p);
+    if (!copies)
+        return;
+    m_copies = *copies;
+
+    QtPrinter device(p);
+    FontPrintout(device, input).print(*copies);
+}
+
+void FontPrinting::printerSetup()
+{
+    checkPrinter();
+    setupDialog(printer());
+}
+
+std::optional<int> FontPrinting::showPrintDialog(QPrinter &printer)
+{
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    // Printer, its properties and copies; the PDF file entry stays, being
+    // the printer that always exists.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return printer.copyCount();
+}
+
+void FontPrinting::showSetupDialog(QPrinter &printer)
+{
+    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    dialog.exec();
+}

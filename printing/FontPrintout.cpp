@@ -1,0 +1,213 @@
+#include "FontPrintout.h"
+
+#include "Printer.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+const QColor Blue(0, 0, 255);
+const QColor Black(0, 0, 0);
+
+// The text every font is measured with: its cell height, ascent plus descent.
+const QString HeightProbe = QStringLiteral("Aq");
+
+constexpr int CellSlack = 2;         // a text cell reaches this far below the font's height
+constexpr int CellGap = 5;           // between the column split and each cell
+constexpr int PageNumberGap = 10;    // between the page number and the page's bottom
+
+FontSpec makeFont(const QString &family, int size, bool bold, const QColor &color)
+{
+    FontSpec f;
+    f.family = family;
+    f.size = size;
+    f.charset = 1;
+    f.style.bold = bold;
+    f.color = color;
+    return f;
+}
+
+const Canvas::Pen RulePen{Blue, 3, Qt::SolidLine};
+const Canvas::Pen RowPen{Black, 1, Qt::DotLine};
+
+} // namespace
+
+const QString FontPrintout::Title = QStringLiteral("Quorvel - Printing Fonts");
+
+int FontPrintout::roundHalfEven(std::int64_t numerator, std::int64_t denominator)
+{
+    if (denominator < 0) {
+        numerator = -numerator;
+        denominator = -denominator;
+    }
+    // Floor division, so the remainder is never negative.
+    std::int64_t whole = numerator / denominator;
+    std::int64_t rest = numerator % denominator;
+    if (rest < 0) {
+        --whole;
+        rest += denominator;
+    }
+    if (2 * rest > denominator || (2 * rest == denominator && whole % 2 != 0))
+        ++whole;
+    return int(std::clamp<std::int64_t>(whole, INT_MIN, INT_MAX));
+}
+
+FontPrintout::Layout FontPrintout::Layout::measure(int width, int height, int headerHeight)
+{
+    Layout l;
+    l.W = width;
+    l.H = height;
+    l.MX = roundHalfEven(width, 10);
+    l.MY = roundHalfEven(height, 20);
+    l.H1 = headerHeight;
+    l.C = width / 2;
+    return l;
+}
+
+FontPrintout::FontPrintout(Printer &printer, const Input &input)
+    : m_printer(printer),
+      m_input(input),
+      m_headerFont(makeFont(QStringLiteral("Arial"), 20, true, Blue)),
+      m_infoFont(makeFont(QStringLiteral("Courier"), 12, false, Blue)),
+      m_nameFont(makeFont(QStringLiteral("MS Sans Serif"), 12, false, Black)),
+      m_sampleFont(makeFont(QStringLiteral("MS Sans Serif"), 12, false, Black))
+{
+}
+
+void FontPrintout::print(int copies)
+{
+    m_printer.setTitle(Title);
+    for (int copy = 0; copy < copies; ++copy)
+        printCopy();
+}
+
+void FontPrintout::printCopy()
+{
+    Canvas &canvas = m_printer.canvas();
+    m_printer.beginDoc();
+
+    canvas.setFont(m_headerFont);
+    m_layout = Layout::measure(m_printer.pageWidth(), m_printer.pageHeight(),
+                               canvas.textHeight(HeightProbe));
+    drawHeader(m_layout.MY, m_layout.H1);
+
+    canvas.setFont(m_infoFont);
+    m_layout.H2 = canvas.textHeight(HeightProbe);
+    drawInfoLines();
+    drawRule(m_layout.firstPageRuleY());
+    m_y = m_layout.firstPageRowsTop();
+
+    m_sampleFont.size = m_input.sampleSize;
+    m_sampleFont.charset = m_input.charset;
+    m_sampleFont.style = m_input.style;
+    canvas.setPen(RowPen);
+    const qsizetype count = m_input.entries.size();
+    for (qsizetype i = 0; i < count; ++i)
+        drawRow(m_input.entries.at(i));
+
+    canvas.setFont(m_infoFont);
+    drawPageNumber(m_layout.lastPageNumberTop());
+    m_printer.endDoc();
+}
+
+QString FontPrintout::headerText() const
+{
+    return QStringLiteral("Quorvel - %1 fonts").arg(m_input.entries.size());
+}
+
+// The header line in the surface's current font, whose "Aq" is `height` high.
+void FontPrintout::drawHeader(int top, int height)
+{
+    const Layout &l = m_layout;
+    m_printer.canvas().textRect(rectLTRB(l.MX, top, l.W - l.MX, top + height + CellSlack), l.MX,
+                                top, headerText());
+}
+
+void FontPrintout::drawInfoLines()
+{
+    const Layout &l = m_layout;
+    const QString lines[] = {
+        QStringLiteral("Charset: ") + m_input.charsetCaption,
+        QStringLiteral("Size:    ") + QString::number(m_input.sampleSize),
+        QStringLiteral("Sample:  ") + m_input.sampleText,
+    };
+    int y = l.MY + l.H1;
+    for (const QString &line : lines) {
+        m_printer.canvas().textRect(rectLTRB(l.MX, y, l.W - l.MX, y + l.H2 + CellSlack), l.MX, y,
+                                    line);
+        y += l.H2;
+    }
+}
+
+void FontPrintout::drawRule(int y)
+{
+    Canvas &canvas = m_printer.canvas();
+    canvas.setPen(RulePen);
+    canvas.moveTo(m_layout.MX, y);
+    canvas.lineTo(m_layout.W - m_layout.MX, y);
+}
+
+void FontPrintout::selectSampleFont(const QString &family)
+{
+    Canvas &canvas = m_printer.canvas();
+    canvas.setFont(m_sampleFont);
+    canvas.font().family = family;
+}
+
+// The taller of "Aq" in the row's sample font and in the name font; the
+// name font stays selected.
+int FontPrintout::rowHeight(const QString &family)
+{
+    Canvas &canvas = m_printer.canvas();
+    selectSampleFont(family);
+    const int sample = canvas.textHeight(HeightProbe);
+    canvas.setFont(m_nameFont);
+    return std::max(sample, canvas.textHeight(HeightProbe));
+}
+
+void FontPrintout::drawRow(const QString &family)
+{
+    Canvas &canvas = m_printer.canvas();
+    const Layout &l = m_layout;
+    const int R = rowHeight(family);
+    // Once per row, so a row taller than a whole page still gets a page of
+    // its own instead of breaking pages forever.
+    if (m_y + R > l.rowAreaBottom())
+        breakPage();
+
+    canvas.textRect(rectLTRB(l.MX, m_y, l.C - CellGap, m_y + R + CellSlack), l.MX, m_y, family);
+    selectSampleFont(family);
+    const QString sample = m_input.sampleText.isEmpty() ? family : m_input.sampleText;
+    canvas.textRect(rectLTRB(l.C + CellGap, m_y, l.W - l.MX, m_y + R + CellSlack), l.C + CellGap,
+                    m_y, sample);
+
+    m_y += roundHalfEven(std::int64_t(R) * 11, 10);
+    canvas.moveTo(l.MX, m_y);
+    canvas.lineTo(l.W - l.MX, m_y);
+    m_y += RowLineGap;
+}
+
+// The number of the page being left, then a fresh page that starts with the
+// header in the info font, a rule and the rows.
+void FontPrintout::breakPage()
+{
+    Canvas &canvas = m_printer.canvas();
+    canvas.setFont(m_infoFont);
+    drawPageNumber(m_layout.rowAreaBottom());
+    m_printer.newPage();
+
+    drawHeader(m_layout.MY, canvas.textHeight(HeightProbe));
+    drawRule(m_layout.continuationRuleY());
+    canvas.setFont(m_nameFont);
+    canvas.setPen(RowPen);
+    m_y = m_layout.continuationRowsTop();
+}
+
+// Right-aligned at the right margin, in the surface's current font.
+void FontPrintout::drawPageNumber(int top)
+{
+    Canvas &canvas = m_printer.canvas();
+    const QString number = QString::number(m_printer.pageNumber());
+    canvas.textOut(m_layout.W - m_layout.MX - canvas.textWidth(number), top, number);
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/Canvas.h"
+#include "platform/FontSpec.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+class Printer;
+
+// The printout of the shown font list: a header with the count and the
+// display parameters, then one row per family with its name and a sample
+// in that family, with page breaks and page numbers. Each copy is a job of
+// its own, numbered from page 1.
+class FontPrintout {
+public:
+    // What the printout reads from the rest of the program.
+    struct Input {
+        QStringList entries;       // the shown list, in list order
+        QString charsetCaption;    // the text the charset box shows
+        int sampleSize = 12;       // points
+        std::uint8_t charset = 1;
+        QString sampleText;
+        FontStyle style;
+    };
+
+    // The geometry of one job, in device pixels, read from the printer and
+    // the fonts once the job is open.
+    struct Layout {
+        int W = 0, H = 0;   // printable area
+        int MX = 0, MY = 0; // side and top margins
+        int H1 = 0, H2 = 0; // heights of "Aq" in the header and info fonts
+        int C = 0;          // column split
+
+        // Everything but H2, which is measured once the info font is set.
+        static Layout measure(int width, int height, int headerHeight);
+        // Lower limit of the row area, also the top of the page number on
+        // every page but the last.
+        int rowAreaBottom() const { return H - H2 - 10 - MY; }
+        int lastPageNumberTop() const { return H - H2 - 10; }
+        int firstPageRuleY() const { return MY + H1 + 3 * H2 + 5; }
+        int firstPageRowsTop() const { return MY + H1 + 3 * H2 + 18; }
+        int continuationRuleY() const { return MY + H2 + 5; }
+        int continuationRowsTop() const { return MY + H2 + 18; }
+    };
+
+    static const QString Title;    // the document name of every job
+
+    // numerator / denominator to the nearest integer, a half going to the
+    // even neighbour. The margins and row advances are tenths and twentieths
+    // of whole pixels, so they are rounded exactly: in doubles 55 x 1.1 comes
+    // out just above 60.5 and would round up.
+    static int roundHalfEven(std::int64_t numerator, std::int64_t denominator);
+
+    FontPrintout(Printer &printer, const Input &input);
+
+    // Prints `copies` separate jobs; none when copies is below 1.
+    void print(int copies);
+
+private:
+    static constexpr int RowLineGap = 3;
+
+    void printCopy();
+    void drawHeader(int top, int height);
+    void drawInfoLines();
+    void drawRule(int y);
+    void drawRow(const QString &family);
+    int rowHeight(const QString &family);
+    void breakPage();
+    void drawPageNumber(int top);
+    QString headerText() const;
+    void selectSampleFont(const QString &family);
+
+    Printer &m_printer;
+    const Input &m_input;
+    const FontSpec m_headerFont;
+    const FontSpec m_infoFont;
+    const FontSpec m_nameFont;
+    FontSpec m_sampleFont;
+    Layout m_layout;
+    int m_y = 0;
+};

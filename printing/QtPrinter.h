@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Printer.h"
+#include "platform/Canvas.h"
+
+#include <QPainter>
+
+class QPrinter;
+
+// The printer object on a QPrinter: each job is one QPainter session on the
+// printer, and the canvas draws through that painter in device pixels at
+// the printer's own resolution.
+class QtPrinter : public Printer {
+public:
+    explicit QtPrinter(QPrinter &printer);
+    ~QtPrinter() override;
+
+    void setTitle(const QString &title) override;
+    // Every job asks the device for one copy: the copies are jobs of their
+    // own, so a device that makes copies by itself must not repeat each.
+    void beginDoc() override;
+    void newPage() override;
+    void endDoc() override;
+
+    int pageNumber() const override { return m_page; }
+    int pageWidth() const override;
+    int pageHeight() const override;
+    Canvas &canvas() override { return m_canvas; }
+
+private:
+    QPrinter &m_printer;
+    QPainter m_painter;
+    Canvas m_canvas;
+    int m_page = 0;
+};
