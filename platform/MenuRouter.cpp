@@ -115,13 +115,19 @@ bool MenuRouter::eventFilter(QObject *watched, QEvent *event)
 
     if (type == QEvent::MouseButtonRelease) {
         auto *me = static_cast<QMouseEvent *>(event);
-        if (me->button() != Qt::RightButton)
+        // No menu while another button is still held (a drag on the map).
+        if (me->button() != Qt::RightButton || me->buttons() != Qt::NoButton)
             return false;
-        // The deepest receiver answers for the controls around it: the walk
-        // up covers them, and a release passed on to a parent was not ours.
+        // The release passed on to the parents is the same event; answer it
+        // once, from the deepest receiver, whose walk up covers them.
+        if (event == m_lastRelease && me->timestamp() == m_lastReleaseTime)
+            return false;
+        m_lastRelease = event;
+        m_lastReleaseTime = me->timestamp();
         if (QMenu *m = menuForClick(w)) {
-            m->popup(me->globalPosition().toPoint());
-            return true;
+            // The control gets its release first; the menu opens after it.
+            const QPoint at = me->globalPosition().toPoint();
+            QMetaObject::invokeMethod(m, [m, at] { m->popup(at); }, Qt::QueuedConnection);
         }
         return false;
     }

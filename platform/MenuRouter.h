@@ -36,4 +36,6 @@ protected:
 private:
     QWidget *m_window;
     QMenuBar *m_mainMenu;
+    const QEvent *m_lastRelease = nullptr;
+    quint64 m_lastReleaseTime = 0;
 };

@@ -37,6 +37,8 @@ void rightClick(QWidget *w, QPoint at = {})
         at = w->rect().center();
     QTest::mousePress(w, Qt::RightButton, {}, at);
     QTest::mouseRelease(w, Qt::RightButton, {}, at);
+    // The menu opens once the control has had its release.
+    QCoreApplication::processEvents();
 }
 
 QMenu *closeActivePopup()
@@ -321,6 +323,16 @@ private slots:
         if (shown) {
             QCOMPARE(shown->defaultAction(), shown->actions().first());
         }
+    }
+
+    void noMenuWhileLeftButtonHeld()
+    {
+        MainFormFixture f;
+        QWidget *box = f->CharsPaintBox;
+        QTest::mousePress(box, Qt::LeftButton, {}, QPoint(20, 20));
+        rightClick(box, QPoint(20, 20));
+        QCOMPARE(closeActivePopup(), nullptr);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, QPoint(20, 20));
     }
 
     void alwaysOnTopKeepsBounds()
