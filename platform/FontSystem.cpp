@@ -6,17 +6,19 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
-#include <QSet>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <list>
 #include <memory>
@@ -32,18 +34,17 @@ constexpr int KeptQtFonts = 256;
 // itself at every size (Type 1, bare CFF, embedded bitmaps).
 constexpr int KeptFreeTypeFaces = 16;
 
-QString fcString(FcPattern *p, const char *object, int n)
+const char *fcRaw(FcPattern *p, const char *object, int n)
 {
     FcChar8 *v = nullptr;
-    if (FcPatternGetString(p, object, n, &v) != FcResultMatch || !v)
-        return {};
-    return QString::fromUtf8(reinterpret_cast<const char *>(v));
+    if (FcPatternGetString(p, object, n, &v) != FcResultMatch)
+        return nullptr;
+    return reinterpret_cast<const char *>(v);
 }
 
-bool fcHas(FcPattern *p, const char *object, int n)
+QString fcString(FcPattern *p, const char *object, int n)
 {
-    FcChar8 *v = nullptr;
-    return FcPatternGetString(p, object, n, &v) == FcResultMatch && v;
+    return QString::fromUtf8(fcRaw(p, object, n));
 }
 
 int fcInt(FcPattern *p, const char *object, int fallback)
@@ -52,9 +53,14 @@ int fcInt(FcPattern *p, const char *object, int fallback)
     return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
 }
 
-bool isEnglish(const QString &lang)
+bool isEnglish(const char *lang)
 {
-    return lang.isEmpty() || lang == QLatin1String("en") || lang.startsWith(QLatin1String("en-"));
+    return !lang || !*lang || std::strcmp(lang, "en") == 0 || std::strncmp(lang, "en-", 3) == 0;
+}
+
+bool sameLang(const char *a, const char *b)
+{
+    return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
 
 // Family names compare as fontconfig compares them: ASCII case and blanks
@@ -100,34 +106,13 @@ int roundedPixels(qint64 fixed26_6)
     return int((fixed26_6 + 32) >> 6);
 }
 
-quint16 be16(const std::vector<FT_Byte> &t, size_t at)
-{
-    return quint16((t[at] << 8) | t[at + 1]);
-}
-
-std::vector<FT_Byte> sfntTable(FT_Face face, FT_ULong tag)
-{
-    FT_ULong len = 0;
-    if (FT_Load_Sfnt_Table(face, tag, 0, nullptr, &len) != 0 || len == 0)
-        return {};
-    std::vector<FT_Byte> t(len);
-    if (FT_Load_Sfnt_Table(face, tag, 0, t.data(), &len) != 0)
-        return {};
-    return t;
-}
-
-bool hasSfntTable(FT_Face face, FT_ULong tag)
-{
-    FT_ULong len = 0;
-    return FT_Load_Sfnt_Table(face, tag, 0, nullptr, &len) == 0 && len > 0;
-}
+quint16 be16(const unsigned char *p) { return quint16((p[0] << 8) | p[1]); }
+quint32 be32(const unsigned char *p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
 
 struct FaceRecord {
     FcPattern *pattern = nullptr;   // belongs to the kept config's font set
-    QByteArray file;
+    const char *file = nullptr;     // inside the pattern
     int index = 0;
-    QString qtFamily;
-    QString style;
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
 
@@ -136,7 +121,7 @@ struct FaceRecord {
     Source source = Source::Unread;
     bool symbol = false;
     bool negateDescent = false;   // hhea and typo descents are negative
-    int upem = 0;
+    quint16 upem = 0;
     int ascent = 0;               // design units, from hhea or OS/2
     int descent = 0;
     // Heights by pixel size for the faces whose heights are not a formula
@@ -157,17 +142,196 @@ struct Family {
     quint8 resolved = 0;             // bit per (bold, italic)
 };
 
+// What the sfnt tables say about a face, read straight from the file: the
+// few values Qt's line height uses, and whether the face is symbol-encoded.
+// False where FreeType must look (not sfnt, bitmaps, odd tables).
+struct SfntInfo {
+    bool symbol = false;
+    bool haveMetrics = false;
+    bool negateDescent = false;
+    quint16 upem = 0;
+    int ascent = 0, descent = 0;
+};
+
+// Reads through a small window, so that tables lying close together (head
+// and hhea, OS/2 and cmap often do) cost one system call.
+class FileReader {
+public:
+    explicit FileReader(const char *file) : m_fd(::open(file, O_RDONLY | O_CLOEXEC)) {}
+    ~FileReader()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    bool read(quint32 offset, void *buf, size_t len)
+    {
+        if (len > sizeof m_window)
+            return ::pread(m_fd, buf, len, off_t(offset)) == ssize_t(len);
+        if (offset < m_start || quint64(offset) + len > quint64(m_start) + m_size) {
+            const ssize_t got = ::pread(m_fd, m_window, sizeof m_window, off_t(offset));
+            m_start = offset;
+            m_size = got > 0 ? size_t(got) : 0;
+            if (m_size < len)
+                return false;
+        }
+        std::memcpy(buf, m_window + (offset - m_start), len);
+        return true;
+    }
+
+private:
+    int m_fd;
+    quint32 m_start = 0;
+    size_t m_size = 0;
+    unsigned char m_window[2048];
+};
+
+bool readSfnt(const char *file, int faceIndex, SfntInfo &out)
+{
+    FileReader f(file);
+    if (!f.ok())
+        return false;
+    unsigned char head[12];
+    quint32 base = 0;
+    if (!f.read(0, head, 12))
+        return false;
+    if (be32(head) == FT_MAKE_TAG('t', 't', 'c', 'f')) {
+        const quint32 count = be32(head + 8);
+        const int sub = faceIndex & 0xFFFF;
+        unsigned char off[4];
+        if (quint32(sub) >= count || !f.read(12 + 4 * quint32(sub), off, 4))
+            return false;
+        base = be32(off);
+        if (!f.read(base, head, 12))
+            return false;
+    } else if ((faceIndex & 0xFFFF) != 0) {
+        return false;
+    }
+    const quint32 version = be32(head);
+    if (version != 0x00010000 && version != FT_MAKE_TAG('O', 'T', 'T', 'O') && version != FT_MAKE_TAG('t', 'r', 'u', 'e'))
+        return false;
+    const int numTables = be16(head + 4);
+    if (numTables <= 0 || numTables > 512)
+        return false;
+    std::vector<unsigned char> dir(size_t(numTables) * 16);
+    if (!f.read(base + 12, dir.data(), dir.size()))
+        return false;
+    struct Table { quint32 offset = 0, length = 0; bool present = false; };
+    Table headT, hhea, os2, cmap;
+    bool outlines = false;
+    for (int i = 0; i < numTables; ++i) {
+        const unsigned char *r = dir.data() + 16 * i;
+        const quint32 tag = be32(r);
+        const Table t{be32(r + 8), be32(r + 12), true};
+        switch (tag) {
+        case FT_MAKE_TAG('h', 'e', 'a', 'd'): headT = t; break;
+        case FT_MAKE_TAG('h', 'h', 'e', 'a'): hhea = t; break;
+        case FT_MAKE_TAG('O', 'S', '/', '2'): os2 = t; break;
+        case FT_MAKE_TAG('c', 'm', 'a', 'p'): cmap = t; break;
+        case FT_MAKE_TAG('g', 'l', 'y', 'f'):
+        case FT_MAKE_TAG('C', 'F', 'F', ' '):
+        case FT_MAKE_TAG('C', 'F', 'F', '2'): outlines = true; break;
+        // Qt takes FreeType's metrics for fonts with embedded bitmaps.
+        case FT_MAKE_TAG('E', 'B', 'L', 'C'):
+        case FT_MAKE_TAG('C', 'B', 'L', 'C'):
+        case FT_MAKE_TAG('b', 'd', 'a', 't'): return false;
+        default: break;
+        }
+    }
+    if (!outlines || !headT.present || headT.length < 54)
+        return false;
+    unsigned char h[54];
+    if (!f.read(headT.offset, h, sizeof h))
+        return false;
+    out.upem = be16(h + 18);
+    if (out.upem < 16 || out.upem > 16384)
+        return false;
+
+    if (cmap.present && cmap.length >= 4) {
+        unsigned char c[4];
+        if (f.read(cmap.offset, c, 4)) {
+            const quint32 n = std::min<quint32>(be16(c + 2), (cmap.length - 4) / 8);
+            std::vector<unsigned char> recs(size_t(n) * 8);
+            if (n && f.read(cmap.offset + 4, recs.data(), recs.size()))
+                for (quint32 i = 0; i < n; ++i)
+                    if (be16(recs.data() + 8 * i) == 3 && be16(recs.data() + 8 * i + 2) == 0)
+                        out.symbol = true;
+        }
+    }
+
+    // Qt starts from FreeType's metrics, which hhea and then OS/2 override,
+    // each only where its pair is not both zero.
+    if (hhea.present && hhea.length >= 10) {
+        unsigned char t[10];
+        if (!f.read(hhea.offset, t, sizeof t))
+            return false;
+        const qint16 a = qint16(be16(t + 4)), d = qint16(be16(t + 6));
+        if (a != 0 || d != 0) {
+            out.ascent = a;
+            out.descent = d;
+            out.negateDescent = true;
+            out.haveMetrics = true;
+        }
+    }
+    if (os2.present && os2.length >= 78) {
+        unsigned char t[78];
+        if (!f.read(os2.offset, t, sizeof t))
+            return false;
+        if (be16(t + 62) & 0x80) {   // USE_TYPO_METRICS
+            const qint16 a = qint16(be16(t + 68)), d = qint16(be16(t + 70));
+            if (a != 0 || d != 0) {
+                out.ascent = a;
+                out.descent = d;
+                out.negateDescent = true;
+                out.haveMetrics = true;
+            }
+        } else {
+            const quint16 a = be16(t + 74), d = be16(t + 76);
+            if (a != 0 || d != 0) {
+                out.ascent = a;
+                out.descent = d;
+                out.negateDescent = false;
+                out.haveMetrics = true;
+            }
+        }
+    }
+    return out.haveMetrics;
+}
+
+QByteArray fileKey(const char *file, int index)
+{
+    return QByteArray(file) + '\0' + QByteArray::number(index);
+}
+
+// Qt's font cache goes with the application object; fonts held past it
+// would free their engines into nothing.
+std::function<void()> dropKeptFonts;
+
+void dropQtFontsAtExit()
+{
+    if (dropKeptFonts)
+        dropKeptFonts();
+}
+
 } // namespace
 
 struct FontSystem::Impl {
     FcConfig *config = nullptr;
     FT_Library ft = nullptr;
     std::vector<FaceRecord> faces;
-    QHash<QPair<QByteArray, int>, int> faceByFile;
+    QHash<QByteArray, int> faceByFile;   // file + index, built at first need
     std::vector<Family> families;
-    QHash<QString, int> familyByName;   // exact name
-    QHash<QString, int> familyByKey;    // fontconfig's comparison
+    QHash<QString, int> familyByName;    // exact name
+    QHash<QString, int> familyByKey;     // as fontconfig compares names
     QStringList names;
+
+    // Qt knows a family from several foundries as "Family [foundry]".
+    struct QtFamily {
+        QByteArray foundry;
+        bool severalFoundries = false;
+    };
+    QHash<QString, QtFamily> qtFamilies;   // by lower-case name
+
     QString defaultName;
     bool defaultKnown = false;
 
@@ -183,15 +347,17 @@ struct FontSystem::Impl {
 
     ~Impl();
     void load();
-    void addFaces(FcFontSet *set);
-    void buildNames();
-    void assignQtFamilies();
+    void addFace(FcPattern *p);
+    void addName(const QString &name, int face);
+    void noteQtFamily(const char *name, const char *foundry);
+    void sortNames();
 
     Family &familyFor(const QString &name);
     Resolution resolve(const QString &family, bool bold, bool italic);
     Resolution match(Family &fam, const QString &name, bool bold, bool italic);
-    int faceOf(FcPattern *match) const;
+    int faceOf(FcPattern *match);
     const QString &defaultFamily();
+    QString qtFamilyOf(const FaceRecord &f) const;
 
     void readMetrics(FaceRecord &f);
     FT_Face openFace(int faceIndex);
@@ -201,18 +367,6 @@ struct FontSystem::Impl {
     QFont qtFont(const Resolution &r, int px, bool underline, bool strikeOut);
     void dropQtFonts();
 };
-
-namespace {
-// Qt's font cache goes with the application object; fonts held past it
-// would free their engines into nothing.
-std::function<void()> dropKeptFonts;
-
-void dropQtFontsAtExit()
-{
-    if (dropKeptFonts)
-        dropKeptFonts();
-}
-} // namespace
 
 FontSystem::Impl::~Impl()
 {
@@ -234,90 +388,116 @@ void FontSystem::Impl::load()
     // The config is kept referenced, so the faces read here stay valid and
     // every later match sees the same fonts, whatever reloads fontconfig.
     config = FcConfigReference(nullptr);
-    FT_Init_FreeType(&ft);
     if (!config)
         return;
-    addFaces(FcConfigGetFonts(config, FcSetSystem));
-    addFaces(FcConfigGetFonts(config, FcSetApplication));
-    buildNames();
-    assignQtFamilies();
-}
-
-void FontSystem::Impl::addFaces(FcFontSet *set)
-{
-    if (!set)
-        return;
-    faces.reserve(faces.size() + set->nfont);
-    for (int i = 0; i < set->nfont; ++i) {
-        FcPattern *p = set->fonts[i];
-        FcChar8 *file = nullptr;
-        if (FcPatternGetString(p, FC_FILE, 0, &file) != FcResultMatch || !fcHas(p, FC_FAMILY, 0))
-            continue;
-        FaceRecord f;
-        f.pattern = p;
-        f.file = QByteArray(reinterpret_cast<const char *>(file));
-        f.index = fcInt(p, FC_INDEX, 0);
-        const auto id = qMakePair(f.file, f.index);
-        if (faceByFile.contains(id))
-            continue;
-        f.style = fcString(p, FC_STYLE, 0);
-        f.weight = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
-        f.slant = fcInt(p, FC_SLANT, FC_SLANT_ROMAN);
-        faceByFile.insert(id, int(faces.size()));
-        faces.push_back(std::move(f));
-    }
-}
-
-void FontSystem::Impl::buildNames()
-{
-    QSet<QString> seen;
-    for (int fi = 0; fi < int(faces.size()); ++fi) {
-        FcPattern *p = faces[fi].pattern;
-        bool any = false;
-        auto add = [&](const QString &name) {
-            any = true;
-            int id;
-            auto it = familyByName.constFind(name);
-            if (it != familyByName.constEnd()) {
-                id = *it;
-            } else {
-                const QString key = familyKey(name);
-                auto kt = familyByKey.constFind(key);
-                if (kt != familyByKey.constEnd()) {
-                    id = *kt;
-                } else {
-                    id = int(families.size());
-                    families.emplace_back();
-                    familyByKey.insert(key, id);
-                }
-                familyByName.insert(name, id);
+    FcFontSet *system = FcConfigGetFonts(config, FcSetSystem);
+    FcFontSet *application = FcConfigGetFonts(config, FcSetApplication);
+    faces.reserve((system ? system->nfont : 0) + (application ? application->nfont : 0));
+    if (system)
+        for (int i = 0; i < system->nfont; ++i)
+            addFace(system->fonts[i]);
+    if (application) {
+        for (int i = 0; i < application->nfont; ++i) {
+            const int before = int(faces.size());
+            if (faceOf(application->fonts[i]) < 0) {
+                addFace(application->fonts[i]);
+                if (int(faces.size()) > before)
+                    faceByFile.insert(fileKey(faces.back().file, faces.back().index), before);
             }
-            std::vector<int> &list = families[id].faces;
-            if (list.empty() || list.back() != fi)
-                list.push_back(fi);
-            if (!seen.contains(name)) {
-                seen.insert(name);
-                names.append(name);
-            }
-        };
-        for (int k = 0; fcHas(p, FC_FAMILY, k); ++k) {
-            if (isEnglish(fcString(p, FC_FAMILYLANG, k)))
-                add(fcString(p, FC_FAMILY, k));
         }
-        // A face with localized names only still shows, under its first.
-        if (!any)
-            add(fcString(p, FC_FAMILY, 0));
     }
-    if (!seen.contains(QStringLiteral("Default")))
+    if (!names.contains(QStringLiteral("Default")))
         names.append(QStringLiteral("Default"));
+    sortNames();
+}
 
+void FontSystem::Impl::addFace(FcPattern *p)
+{
+    const char *file = fcRaw(p, FC_FILE, 0);
+    const char *family0 = fcRaw(p, FC_FAMILY, 0);
+    if (!file || !family0)
+        return;
+    const int id = int(faces.size());
+    FaceRecord &f = faces.emplace_back();
+    f.pattern = p;
+    f.file = file;
+    f.index = fcInt(p, FC_INDEX, 0);
+    f.weight = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    f.slant = fcInt(p, FC_SLANT, FC_SLANT_ROMAN);
+
+    // Every English name lists the face; one with localized names only
+    // still shows, under its first.
+    const char *lang0 = fcRaw(p, FC_FAMILYLANG, 0);
+    const char *style0 = fcRaw(p, FC_STYLE, 0);
+    const char *foundry = fcRaw(p, FC_FOUNDRY, 0);
+    bool listed = false;
+    const char *name;
+    for (int k = 0; (name = fcRaw(p, FC_FAMILY, k)); ++k) {
+        const char *lang = fcRaw(p, FC_FAMILYLANG, k);
+        if (isEnglish(lang)) {
+            addName(QString::fromUtf8(name), id);
+            listed = true;
+        }
+        // Qt lists a face under its first family name, and under a further
+        // name of the same language but another style as a family of its own.
+        if (k == 0) {
+            noteQtFamily(name, foundry);
+        } else {
+            const char *style = fcRaw(p, FC_STYLE, k);
+            if (!style)
+                style = style0;
+            if (sameLang(lang ? lang : lang0, lang0) && !sameLang(style, style0))
+                noteQtFamily(name, foundry);
+        }
+    }
+    if (!listed)
+        addName(QString::fromUtf8(family0), id);
+}
+
+void FontSystem::Impl::addName(const QString &name, int face)
+{
+    int id;
+    auto it = familyByName.constFind(name);
+    if (it != familyByName.constEnd()) {
+        id = *it;
+    } else {
+        const QString key = familyKey(name);
+        auto kt = familyByKey.constFind(key);
+        if (kt != familyByKey.constEnd()) {
+            id = *kt;
+        } else {
+            id = int(families.size());
+            families.emplace_back();
+            familyByKey.insert(key, id);
+        }
+        familyByName.insert(name, id);
+        names.append(name);
+    }
+    std::vector<int> &list = families[id].faces;
+    if (list.empty() || list.back() != face)
+        list.push_back(face);
+}
+
+void FontSystem::Impl::noteQtFamily(const char *name, const char *foundry)
+{
+    const QByteArray f(foundry ? foundry : "");
+    const QString key = QString::fromUtf8(name).toLower();
+    auto it = qtFamilies.find(key);
+    if (it == qtFamilies.end())
+        qtFamilies.insert(key, QtFamily{f, false});
+    else if (!it->severalFoundries && it->foundry.compare(f, Qt::CaseInsensitive) != 0)
+        it->severalFoundries = true;
+}
+
+void FontSystem::Impl::sortNames()
+{
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::vector<std::pair<QCollatorSortKey, int>> keys;
     keys.reserve(names.size());
     for (int i = 0; i < names.size(); ++i)
         keys.emplace_back(collator.sortKey(names.at(i)), i);
-    std::stable_sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
         const int c = a.first.compare(b.first);
         return c != 0 ? c < 0 : names.at(a.second) < names.at(b.second);
     });
@@ -328,29 +508,13 @@ void FontSystem::Impl::buildNames()
     names = std::move(sorted);
 }
 
-// Qt lists a face under its first family name, and under a further name of
-// the same language but another style as a family of its own; a family that
-// comes from several foundries is asked for as "Family [foundry]".
-void FontSystem::Impl::assignQtFamilies()
+QString FontSystem::Impl::qtFamilyOf(const FaceRecord &f) const
 {
-    QHash<QString, QSet<QString>> foundries;
-    for (const FaceRecord &f : faces) {
-        const QString foundry = fcString(f.pattern, FC_FOUNDRY, 0).toLower();
-        const QString lang0 = fcString(f.pattern, FC_FAMILYLANG, 0);
-        foundries[fcString(f.pattern, FC_FAMILY, 0).toLower()].insert(foundry);
-        for (int k = 1; fcHas(f.pattern, FC_FAMILY, k); ++k) {
-            const QString style = fcHas(f.pattern, FC_STYLE, k) ? fcString(f.pattern, FC_STYLE, k) : f.style;
-            const QString lang = fcHas(f.pattern, FC_FAMILYLANG, k) ? fcString(f.pattern, FC_FAMILYLANG, k) : lang0;
-            if (lang == lang0 && style != f.style)
-                foundries[fcString(f.pattern, FC_FAMILY, k).toLower()].insert(foundry);
-        }
-    }
-    for (FaceRecord &f : faces) {
-        f.qtFamily = fcString(f.pattern, FC_FAMILY, 0);
-        const QString foundry = fcString(f.pattern, FC_FOUNDRY, 0);
-        if (!foundry.isEmpty() && foundries.value(f.qtFamily.toLower()).size() > 1)
-            f.qtFamily += QStringLiteral(" [") + foundry + QLatin1Char(']');
-    }
+    QString family = fcString(f.pattern, FC_FAMILY, 0);
+    const char *foundry = fcRaw(f.pattern, FC_FOUNDRY, 0);
+    if (foundry && *foundry && qtFamilies.value(family.toLower()).severalFoundries)
+        family += QStringLiteral(" [") + QString::fromUtf8(foundry) + QLatin1Char(']');
+    return family;
 }
 
 // "Default" is the desktop's general UI family as Qt reports it: the
@@ -394,53 +558,62 @@ Family &FontSystem::Impl::familyFor(const QString &name)
     return families[id];
 }
 
-int FontSystem::Impl::faceOf(FcPattern *m) const
+int FontSystem::Impl::faceOf(FcPattern *m)
 {
-    FcChar8 *file = nullptr;
-    if (!m || FcPatternGetString(m, FC_FILE, 0, &file) != FcResultMatch || !file)
+    const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
+    if (!file)
         return -1;
-    return faceByFile.value(qMakePair(QByteArray(reinterpret_cast<const char *>(file)), fcInt(m, FC_INDEX, 0)), -1);
+    if (faceByFile.isEmpty())
+        for (int i = 0; i < int(faces.size()); ++i)
+            faceByFile.insert(fileKey(faces[i].file, faces[i].index), i);
+    return faceByFile.value(fileKey(file, fcInt(m, FC_INDEX, 0)), -1);
 }
 
 Resolution FontSystem::Impl::match(Family &fam, const QString &name, bool bold, bool italic)
 {
     Resolution r;
-    if (!config)
-        return r;
-    FcPattern *p = FcPatternCreate();
-    const QByteArray utf8 = name.toUtf8();
-    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(utf8.constData()));
-    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcConfigSubstitute(config, p, FcMatchPattern);
-    FcDefaultSubstitute(p);
-    FcResult result = FcResultNoMatch;
-    FcPattern *m = nullptr;
-    if (!fam.faces.empty()) {
-        if (!fam.set) {
-            fam.set = FcFontSetCreate();
-            for (int fi : fam.faces) {
-                FcPatternReference(faces[fi].pattern);
-                FcFontSetAdd(fam.set, faces[fi].pattern);
+    if (fam.faces.size() == 1) {
+        // fontconfig's match over a single face is that face.
+        r.face = fam.faces.front();
+    } else if (config) {
+        FcPattern *p = FcPatternCreate();
+        const QByteArray utf8 = name.toUtf8();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(utf8.constData()));
+        FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(config, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result = FcResultNoMatch;
+        FcPattern *m = nullptr;
+        if (!fam.faces.empty()) {
+            if (!fam.set) {
+                fam.set = FcFontSetCreate();
+                for (int fi : fam.faces) {
+                    FcPatternReference(faces[fi].pattern);
+                    FcFontSetAdd(fam.set, faces[fi].pattern);
+                }
             }
+            m = FcFontSetMatch(config, &fam.set, 1, p, &result);
+            const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
+            const int index = m ? fcInt(m, FC_INDEX, 0) : 0;
+            for (int fi : fam.faces)
+                if (file && std::strcmp(faces[fi].file, file) == 0 && faces[fi].index == index)
+                    r.face = fi;
+        } else {
+            m = FcFontMatch(config, p, &result);
+            r.face = faceOf(m);
         }
-        m = FcFontSetMatch(config, &fam.set, 1, p, &result);
-    } else {
-        m = FcFontMatch(config, p, &result);
+        FcPatternDestroy(p);
+        if (m)
+            FcPatternDestroy(m);
     }
-    FcPatternDestroy(p);
-    r.face = faceOf(m);
     if (r.face >= 0) {
-        const FaceRecord &f = faces[r.face];
         // As fontconfig's stock rules synthesise: bold for a face no heavier
         // than medium, oblique for an upright face.
-        FcBool embolden = FcFalse;
-        FcPatternGetBool(m, FC_EMBOLDEN, 0, &embolden);
-        r.bold = bold && (embolden || f.weight <= FC_WEIGHT_MEDIUM);
+        const FaceRecord &f = faces[r.face];
+        r.bold = bold && f.weight <= FC_WEIGHT_MEDIUM;
         r.italic = italic && f.slant == FC_SLANT_ROMAN;
     }
-    if (m)
-        FcPatternDestroy(m);
     return r;
 }
 
@@ -458,58 +631,31 @@ Resolution FontSystem::Impl::resolve(const QString &family, bool bold, bool ital
 
 void FontSystem::Impl::readMetrics(FaceRecord &f)
 {
+    SfntInfo info;
+    if (readSfnt(f.file, f.index, info)) {
+        f.source = FaceRecord::Source::Tables;
+        f.symbol = info.symbol;
+        f.upem = info.upem;
+        f.ascent = info.ascent;
+        f.descent = info.descent;
+        f.negateDescent = info.negateDescent;
+        return;
+    }
     f.source = FaceRecord::Source::Qt;
+    if (!ft && FT_Init_FreeType(&ft) != 0) {
+        ft = nullptr;
+        return;
+    }
     FT_Face face = nullptr;
-    if (!ft || FT_New_Face(ft, f.file.constData(), f.index, &face) != 0)
+    if (FT_New_Face(ft, f.file, f.index, &face) != 0)
         return;
     for (int i = 0; i < face->num_charmaps; ++i)
         if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
             f.symbol = true;
-    if (!FT_IS_SCALABLE(face)) {
-        // Bitmap-only fonts: Qt picks and scales strikes its own way.
-        f.source = FaceRecord::Source::Qt;
-    } else if (!FT_IS_SFNT(face) || face->units_per_EM == 0
-               || hasSfntTable(face, TTAG_EBLC) || hasSfntTable(face, TTAG_CBLC)
-               || hasSfntTable(face, TTAG_bdat)) {
+    // Bitmap-only fonts are left to Qt, which picks and scales strikes its
+    // own way; other outlines take FreeType's size metrics, as Qt does.
+    if (FT_IS_SCALABLE(face))
         f.source = FaceRecord::Source::FreeType;
-    } else {
-        // Qt starts from FreeType's metrics, which hhea and then OS/2
-        // override, each only where its pair is not both zero.
-        bool have = false;
-        const std::vector<FT_Byte> hhea = sfntTable(face, TTAG_hhea);
-        if (hhea.size() >= 10) {
-            const qint16 a = qint16(be16(hhea, 4)), d = qint16(be16(hhea, 6));
-            if (a != 0 || d != 0) {
-                f.ascent = a;
-                f.descent = d;
-                f.negateDescent = true;
-                have = true;
-            }
-        }
-        const std::vector<FT_Byte> os2 = sfntTable(face, TTAG_OS2);
-        if (os2.size() >= 78) {
-            const quint16 fsSelection = be16(os2, 62);
-            if (fsSelection & 0x80) {
-                const qint16 a = qint16(be16(os2, 68)), d = qint16(be16(os2, 70));
-                if (a != 0 || d != 0) {
-                    f.ascent = a;
-                    f.descent = d;
-                    f.negateDescent = true;
-                    have = true;
-                }
-            } else {
-                const quint16 a = be16(os2, 74), d = be16(os2, 76);
-                if (a != 0 || d != 0) {
-                    f.ascent = a;
-                    f.descent = d;
-                    f.negateDescent = false;
-                    have = true;
-                }
-            }
-        }
-        f.upem = face->units_per_EM;
-        f.source = have ? FaceRecord::Source::Tables : FaceRecord::Source::FreeType;
-    }
     FT_Done_Face(face);
 }
 
@@ -523,7 +669,7 @@ FT_Face FontSystem::Impl::openFace(int faceIndex)
     }
     FT_Face face = nullptr;
     const FaceRecord &f = faces[faceIndex];
-    if (FT_New_Face(ft, f.file.constData(), f.index, &face) != 0)
+    if (!ft || FT_New_Face(ft, f.file, f.index, &face) != 0)
         return nullptr;
     openFaces.emplace_front(faceIndex, face);
     if (int(openFaces.size()) > KeptFreeTypeFaces) {
@@ -597,8 +743,8 @@ QFont FontSystem::Impl::qtFont(const Resolution &r, int px, bool underline, bool
     QFont font;
     if (r.face >= 0) {
         const FaceRecord &f = faces[r.face];
-        font.setFamily(f.qtFamily);
-        font.setStyleName(f.style);
+        font.setFamily(qtFamilyOf(f));
+        font.setStyleName(fcString(f.pattern, FC_STYLE, 0));
     }
     font.setPixelSize(px);
     // Asked for only where the face lacks them, so that Qt synthesises.
@@ -667,8 +813,8 @@ FontSystem::Face FontSystem::resolve(const FontSpec &spec)
         const FaceRecord &f = d->faces[r.face];
         out.file = QString::fromUtf8(f.file);
         out.index = f.index;
-        out.qtFamily = f.qtFamily;
-        out.styleName = f.style;
+        out.qtFamily = d->qtFamilyOf(f);
+        out.styleName = fcString(f.pattern, FC_STYLE, 0);
     }
     out.syntheticBold = r.bold;
     out.syntheticItalic = r.italic;
