@@ -275,11 +275,8 @@ private slots:
         QVERIFY(f->CharPanel->isHidden());
         press(f->CharsPaintBox, cellCentre('A'));
         QVERIFY(f->CharPanel->isVisible());
-        // Any release hides it. The right button's release opens the map's
-        // context menu, and the menu routing keeps it from the paint box.
+        // Any release hides it, the right button's too.
         release(f->CharsPaintBox, cellCentre('A'), button);
-        if (button == Qt::RightButton)
-            QEXPECT_FAIL("right", "the context menu takes the right button's release", Continue);
         QVERIFY(f->CharPanel->isHidden());
     }
 
