@@ -182,12 +182,12 @@ std::optional<QString> readName(QByteArrayView line, QByteArrayView *rest)
 }
 
 // Whether a line may be joined to a hex line that ends in a backslash: never
-// a line that starts a section or another value, so that a cut-off line
-// cannot swallow them.
+// a blank line or one that starts a section or another value, so that a
+// cut-off line cannot swallow them.
 bool isContinuation(QByteArrayView line)
 {
-    const QByteArrayView v = trimmedLeft(line);
-    return v.isEmpty() || (v.front() != '[' && v.front() != '"' && v.front() != '@');
+    const QByteArrayView v = trimmed(line);
+    return !v.isEmpty() && v.front() != '[' && v.front() != '"' && v.front() != '@';
 }
 
 QByteArray escaped(const QByteArray &text)
