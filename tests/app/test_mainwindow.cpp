@@ -107,8 +107,9 @@ private slots:
         QVERIFY(!f->SelectedFontsButton->isEnabled());
         QVERIFY(!f->AllFontsButton->isEnabled());
         QVERIFY(f->ListBoxChangeItem->isChecked());
-        QCOMPARE(f->HeaderControl->sectionSize(0), 300);
-        QCOMPARE(f->HeaderControl->sectionSize(1), 350);
+        // With nothing stored each section takes half the header's layout width.
+        QCOMPARE(f->HeaderControl->sectionSize(0), 329);
+        QCOMPARE(f->HeaderControl->sectionSize(1), 329);
         QCOMPARE(f->CharMap->height(), 103);
         QCOMPARE(f->FontSample->height(), 60);
         QCOMPARE(f->SampleSizeBox->currentText(), QStringLiteral("12"));
@@ -129,8 +130,11 @@ private slots:
             {"Separator2", 8},       {"BoldButton", 23},    {"ItalicButton", 23}, {"UnderlineButton", 23},
             {"StrikeoutButton", 23}, {"Separator3", 8},     {"SelectedFontsButton", 23},
             {"AllFontsButton", 23},  {"Separator4", 8},     {"PrintButton", 23}};
+        f->resize(800, f->height());
+        QTest::qWait(10);
         FlowLayout *flow = f->ToolBar->flow();
         QCOMPARE(flow->count(), expected.size());
+        QCOMPARE(f->ToolBar->height(), 24);
         int x = -1;
         for (int i = 0; i < expected.size(); ++i) {
             QWidget *w = flow->itemAt(i)->widget();
