@@ -606,6 +606,36 @@ private slots:
         QCOMPARE(form->normalGeometry().marginsAdded(margins), QRect(-4, -4, 1024, 768));
     }
 
+    // Junk in the file: the window comes up, the list is loaded, and the exit
+    // writes the values while keeping the lines it could not read.
+    void realWindowOverJunk()
+    {
+        TestSupport::freshConfigHome();
+        QDir().mkpath(QFileInfo(storePath()).path());
+        static const char bytes[] = "\x7f" "ELF\x01\x00\xff\xfe junk\n"
+                                    "[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel\\Settings]\n"
+                                    "\"Window Height\"=\"300\"\n\"Window Width\"=\"4\x00\x01\n\"Bold\"=\"1\"\n";
+        const QByteArray junk(bytes, sizeof bytes - 1);
+        QFile f(storePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(junk);
+        f.close();
+        auto form = std::make_unique<TMainForm>();
+        // The read stopped at the cut-off "Window Width": the height was
+        // applied, the width and Bold were not.
+        QCOMPARE(outer(form.get()).height(), 300);
+        QVERIFY(!form->BoldItem->isChecked());
+        QVERIFY(form->AllFontsBox->count() > 1);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form.reset();
+        const QByteArray text = readFile(storePath());
+        QVERIFY(text.startsWith("REGEDIT4\n\n\x7f" "ELF\x01"));
+        QCOMPARE(storedValues(storePath()).size(), 23);
+        // The cut-off line named a value the exit writes: it is replaced.
+        QVERIFY(!text.contains(QByteArray("\"4\x00\x01", 4)));
+    }
+
     // Everything changed in one run is back in the next.
     void realWindowRoundTrip()
     {
