@@ -7,6 +7,7 @@
 #include "charmap/CharGrid.h"
 #include "charmap/Magnifier.h"
 #include "dialogs/AboutUnit.h"
+#include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/OptionsUnit.h"
 #include "fontlist/CharsetTable.h"
@@ -136,6 +137,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildStatusBar();
     new MenuRouter(this, menuBar());
     m_help = new HelpViewer(this);
+    new HelpAccess(m_help, this);   // F1 anywhere in the program
 
     setTabOrder(SampleTextEdit, SampleSizeBox);
     setTabOrder(SampleSizeBox, CharsetBox);
@@ -150,6 +152,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
 TMainForm::~TMainForm()
 {
     FormDestroy();
+    // The end of the run: the help viewer is told to close, opened or not.
+    m_help->quit();
 }
 
 void TMainForm::buildMenus()
@@ -873,12 +877,28 @@ void TMainForm::PrinterSetupItemClick()
 
 void TMainForm::OptionsItemClick()
 {
+    if (!OptionsForm)
+        OptionsForm = new TOptionsForm(this);
+    PaneSizes sizes{FCharMapSize, FFontSampleSize, FPopupCharSize};
+    OptionsForm->setSizes(sizes);
+    if (OptionsForm->exec() != QDialog::Accepted)
+        return;
+    sizes = OptionsForm->sizesFrom(sizes);
+    FCharMapSize = sizes.charMap;
+    FFontSampleSize = sizes.fontSample;
+    FPopupCharSize = sizes.popupChar;
+    FontPaintBox->repaintNow();
+    CharsPaintBox->repaintNow();
 }
 
 void TMainForm::ContentsItemClick()
 {
+    HelpAccess::jump(*m_help, QStringLiteral("main"));
 }
 
 void TMainForm::AboutItemClick()
 {
+    if (!AboutBox)
+        AboutBox = new TAboutBox(this);
+    AboutBox->exec();
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <utility>
 
 namespace {
 
@@ -87,12 +88,16 @@ PaneSizes TOptionsForm::sizesFrom(const PaneSizes &previous) const
 
 void TOptionsForm::setVisible(bool visible)
 {
-    if (visible && !isVisible()) {
+    const bool opening = visible && !isVisible();
+    if (opening) {
         DialogLayout::centreOnScreen(this);
-        // Every opening starts in the first box with its value selected.
+        // Every opening starts in the first box with its value selected;
+        // the selection is made again when the window takes the focus, as
+        // the box's own text handling may drop it while the window opens.
         FSCharMapEdit->setFocus(Qt::OtherFocusReason);
         FSCharMapEdit->selectAll();
     }
+    m_opening = opening;
     QDialog::setVisible(visible);
 }
 
@@ -103,8 +108,10 @@ bool TOptionsForm::eventFilter(QObject *watched, QEvent *event)
     // keeps what was selected.
     if (event->type() == QEvent::FocusIn) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
-            && reason != Qt::PopupFocusReason)
+        const bool opening = reason == Qt::ActiveWindowFocusReason && std::exchange(m_opening, false);
+        if (opening
+            || (reason != Qt::MouseFocusReason && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::PopupFocusReason))
             if (auto *e = qobject_cast<QLineEdit *>(watched))
                 e->selectAll();
     }

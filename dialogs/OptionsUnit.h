@@ -44,4 +44,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool m_opening = false;   // shown, and not yet focused
 };
