@@ -1,8 +1,10 @@
+#include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
 #include "platform/FontSystem.h"
+#include "platform/SystemMetrics.h"
 
 #include <memory>
 
@@ -10,7 +12,11 @@ int main(int argc, char **argv)
 {
     Application app(argc, argv);
     // The installed-font list is taken now, once for the whole run.
-    FontSystem::instance();
+    FontSystem &fonts = FontSystem::instance();
+    // Every control starts in the interface font, resolved to a face; Qt's
+    // own default ("Sans Serif") goes through Qt's fallback search, which
+    // costs about a second at 5000 installed families.
+    app.setFont(fonts.qfont(FontSpec::interfaceFont(), SystemMetrics::screenDpiY()));
 
     // The application owns its three windows: created in this order,
     // destroyed in the reverse one.
@@ -20,6 +26,7 @@ int main(int argc, char **argv)
     mainForm->AboutBox = aboutBox.get();
     mainForm->OptionsForm = optionsForm.get();
 
+    FirstPaintProbe::installIfRequested(mainForm.get());
     mainForm->show();
     const int result = app.exec();
 
