@@ -380,15 +380,31 @@ private slots:
         QVERIFY(!fs.isSymbolFont(spec(QStringLiteral("Nimbus Sans"), 12)));
     }
 
+    // A family Qt knows from two foundries is asked for with the foundry of
+    // the face (the drawn face itself is checked in heightsMatchQt).
+    void foundrySuffix()
+    {
+        if (qEnvironmentVariable(FixtureVar) != QLatin1String("opentype"))
+            QSKIP("needs URW's OpenType and Type 1 copies side by side");
+        FontSystem &fs = FontSystem::instance();
+        const FontSystem::Face face = fs.resolve(spec(QStringLiteral("Nimbus Sans"), 12));
+        QVERIFY2(face.file.endsWith(QLatin1String(".otf")), qPrintable(face.file));
+        QCOMPARE(face.qtFamily, QStringLiteral("Nimbus Sans [UKWN]"));
+        QVERIFY(!fs.installedFamilies().contains(face.qtFamily));
+    }
+
     // The other font sets, each in a child process of this test: URW's
-    // OpenType (CFF) fonts with a few Noto faces and a symbol font, and URW's
-    // Type 1 fonts, which fontconfig ranks below their OpenType copies.
+    // OpenType (CFF) fonts beside their Type 1 copies (so that Qt knows those
+    // families from two foundries), with a few Noto faces and a symbol font;
+    // and URW's Type 1 fonts alone, since fontconfig prefers the OpenType
+    // copies where both are installed.
     void fixtureFontSets_data()
     {
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QStringList>("dirs");
         QTest::addColumn<QStringList>("notoFiles");
-        QTest::newRow("opentype") << "opentype" << QStringList{"/usr/share/fonts/opentype/urw-base35"}
+        QTest::newRow("opentype") << "opentype"
+                                  << QStringList{"/usr/share/fonts/opentype/urw-base35", "/usr/share/fonts/X11/Type1"}
                                   << QStringList{"NotoSans-Regular.ttf", "NotoSans-Bold.ttf", "NotoSans-Italic.ttf",
                                                  "NotoSerif-Regular.ttf", "NotoSansArabic-Regular.ttf",
                                                  "NotoSansDevanagari-Regular.ttf", "NotoSansThaana-Regular.ttf",
@@ -440,7 +456,7 @@ private slots:
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
                     {"familyListMatchesFcList", "heightsMatchQt", "defaultFamily", "unknownFamilyFallsBack",
-                     "symbolFont"});
+                     "symbolFont", "foundrySuffix"});
         QVERIFY(child.waitForFinished(240000));
         const QByteArray out = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
