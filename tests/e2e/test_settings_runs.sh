@@ -11,22 +11,29 @@ saved=$(mktemp -d)
 trap 'rm -rf "$XDG_CONFIG_HOME" "$saved"; [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null; true' EXIT
 store=$XDG_CONFIG_HOME/Ostrakane/Quorvel.reg
 
-fail() { echo "FAIL: $*" >&2; [ -f "$store" ] && cat "$store" >&2; exit 1; }
+stage=start
+fail() { echo "FAIL ($stage): $*" >&2; [ -f "$store" ] && cat "$store" >&2; exit 1; }
 
 find_window() {
   wid=
-  for _ in $(seq 100); do
+  # Generous: a loaded 2-core machine may take a while to start the program.
+  for _ in $(seq 400); do
     wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Quorvel$' 2>/dev/null | head -1) || true
     [ -n "$wid" ] && break
     sleep 0.1
   done
-  [ -n "$wid" ] || fail "no window"
+  if [ -z "$wid" ]; then
+    kill -0 "$pid" 2>/dev/null && echo "the program is still running" >&2 || echo "the program has ended" >&2
+    cat "$saved/stderr" >&2
+    xdotool search --pid "$pid" '' 2>/dev/null | while read -r w; do xwininfo -id "$w" | grep -E 'Map State|geometry|xwininfo' >&2; done
+    fail "no window"
+  fi
   xdotool windowfocus --sync "$wid"
   sleep 0.3
 }
 
 start() {
-  "$QUORVEL_BINARY" 2>/dev/null &
+  "$QUORVEL_BINARY" 2>"$saved/stderr" &
   pid=$!
   find_window
 }
@@ -64,6 +71,7 @@ expect() {
 }
 
 # -- run 1: change every kind of setting, end with File > Exit
+stage=run1
 start
 [ "$(cat "$store")" = "$(printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel]')" ] \
   || fail "the start did not create just the program key"
@@ -74,6 +82,7 @@ xdotool type --delay 40 "Hello World"
 key Tab End BackSpace BackSpace 2 0          # sample size 20
 key Tab End                                  # charset: the last row, OEM
 key ctrl+b ctrl+u ctrl+t                     # Bold, Underline, Always On Top
+stage="run1 after Always On Top"
 find_window                                  # a new native window for the new stacking
 # Drag the font sample's splitter 40 pixels up: the pane grows from 60 to 100.
 # From the bottom: status bar 19, pane 60, then the 3-pixel bar.
@@ -112,6 +121,7 @@ expect "Window State" Normal
 cp "$store" "$saved/run1.reg"
 
 # -- run 2: everything comes back; end by closing the window
+stage=run2
 start
 geometry=$(xdotool getwindowgeometry "$wid")
 grep -q "Position: 100,50" <<<"$geometry" || fail "window not back in place: $geometry"
@@ -122,12 +132,14 @@ ended
 cmp "$saved/run1.reg" "$store" || { diff "$saved/run1.reg" "$store" >&2; fail "values changed across a run"; }
 
 # -- run 3: killed after a change, it stores nothing
+stage=run3
 start
 key ctrl+i
 kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=
 cmp "$saved/run1.reg" "$store" || fail "a killed run changed the file"
 
 # -- run 4: a first run killed leaves only the program key
+stage=run4
 rm -rf "$XDG_CONFIG_HOME/Ostrakane"
 start
 kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=
