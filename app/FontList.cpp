@@ -869,10 +869,19 @@ void TMainForm::CharsPaintBoxDblClick()
 
 void TMainForm::PrintFontsItemClick()
 {
+    FontPrintout::Input input;
+    input.entries = AllFontsBox->items();
+    input.charsetCaption = CharsetBox->currentText();
+    input.sampleSize = FSampleSize;
+    input.charset = FCharset;
+    input.sampleText = FSampleText;
+    input.style = styleFlags();
+    Printing.printFonts(input);
 }
 
 void TMainForm::PrinterSetupItemClick()
 {
+    Printing.printerSetup();
 }
 
 void TMainForm::OptionsItemClick()

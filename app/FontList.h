@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
+#include "printing/FontPrinting.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -46,6 +47,9 @@ public:
     // The dialogs the application created after this window; set by main.
     TOptionsForm *OptionsForm = nullptr;
     TAboutBox *AboutBox = nullptr;
+
+    // The printer object of the run with its print and printer setup dialogs.
+    FontPrinting Printing;
 
     // Creation and destruction (settings).
     void FormCreate();

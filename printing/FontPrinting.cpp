@@ -49,11 +49,28 @@ void FontPrinting::printerSetup()
     setupDialog(printer());
 }
 
+namespace {
+
+// The platform's print dialog with the printer, its properties and the
+// copies. Qt's dialog offers the spooler's own page ranges whatever the
+// options say, so the range group is taken away each time it is shown.
+class FontPrintDialog : public QPrintDialog {
+public:
+    using QPrintDialog::QPrintDialog;
+    void setVisible(bool visible) override
+    {
+        QPrintDialog::setVisible(visible);
+        if (auto *range = findChild<QWidget *>(QStringLiteral("gbPrintRange")))
+            range->hide();
+    }
+};
+
+} // namespace
+
 std::optional<int> FontPrinting::showPrintDialog(QPrinter &printer)
 {
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
-    // Printer, its properties and copies; the PDF file entry stays, being
-    // the printer that always exists.
+    FontPrintDialog dialog(&printer, QApplication::activeWindow());
+    // The PDF file entry stays: it is the printer that always exists.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
