@@ -9,9 +9,9 @@
 
 namespace DialogLayout {
 
-QFont font(const FontSpec &spec, const QWidget *w)
+QFont font(const FontSpec &request, const QWidget *w)
 {
-    return FontSystem::instance().qfont(spec, w->logicalDpiY());
+    return FontSystem::instance().qfont(request, w->logicalDpiY());
 }
 
 QLabel *label(QWidget *parent, const char *name, const QString &text, QPoint topLeft)

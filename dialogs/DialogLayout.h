@@ -16,8 +16,8 @@ class QWidget;
 // pixel positions.
 namespace DialogLayout {
 
-// The font for spec on w's screen, resolved by the font system.
-QFont font(const FontSpec &spec, const QWidget *w);
+// The font for request on w's screen, resolved by the font system.
+QFont font(const FontSpec &request, const QWidget *w);
 
 // A label at topLeft that takes the size of its text.
 QLabel *label(QWidget *parent, const char *name, const QString &text, QPoint topLeft);

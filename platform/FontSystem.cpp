@@ -797,17 +797,17 @@ const QStringList &FontSystem::installedFamilies() const { return d->names; }
 
 QString FontSystem::defaultFamily() const { return d->defaultFamily(); }
 
-int FontSystem::pixelSize(const FontSpec &spec, int dpi)
+int FontSystem::pixelSize(const FontSpec &request, int dpi)
 {
-    std::int64_t px = spec.pixelHeight ? spec.pixelHeight : pointsToPixels(spec.size, dpi);
+    std::int64_t px = request.pixelHeight ? request.pixelHeight : pointsToPixels(request.size, dpi);
     if (px < 0)
         px = -px;
     return int(std::clamp<std::int64_t>(px, 1, MaxPixelSize));
 }
 
-FontSystem::Face FontSystem::resolve(const FontSpec &spec)
+FontSystem::Face FontSystem::resolve(const FontSpec &request)
 {
-    const Resolution r = d->resolve(spec.family, spec.style.bold, spec.style.italic);
+    const Resolution r = d->resolve(request.family, request.style.bold, request.style.italic);
     Face out;
     if (r.face >= 0) {
         const FaceRecord &f = d->faces[r.face];
@@ -821,24 +821,24 @@ FontSystem::Face FontSystem::resolve(const FontSpec &spec)
     return out;
 }
 
-QFont FontSystem::qfont(const FontSpec &spec, int dpi)
+QFont FontSystem::qfont(const FontSpec &request, int dpi)
 {
-    const Resolution r = d->resolve(spec.family, spec.style.bold, spec.style.italic);
-    return d->qtFont(r, pixelSize(spec, dpi), spec.style.underline, spec.style.strikeOut);
+    const Resolution r = d->resolve(request.family, request.style.bold, request.style.italic);
+    return d->qtFont(r, pixelSize(request, dpi), request.style.underline, request.style.strikeOut);
 }
 
-int FontSystem::lineHeight(const FontSpec &spec, int dpi)
+int FontSystem::lineHeight(const FontSpec &request, int dpi)
 {
-    const Resolution r = d->resolve(spec.family, spec.style.bold, spec.style.italic);
-    const int px = pixelSize(spec, dpi);
+    const Resolution r = d->resolve(request.family, request.style.bold, request.style.italic);
+    const int px = pixelSize(request, dpi);
     if (r.face < 0)
         return QFontMetrics(d->qtFont(r, px, false, false)).height();
     return d->height(r.face, px, r);
 }
 
-bool FontSystem::isSymbolFont(const FontSpec &spec)
+bool FontSystem::isSymbolFont(const FontSpec &request)
 {
-    const Resolution r = d->resolve(spec.family, spec.style.bold, spec.style.italic);
+    const Resolution r = d->resolve(request.family, request.style.bold, request.style.italic);
     if (r.face < 0)
         return false;
     FaceRecord &f = d->faces[r.face];

@@ -27,22 +27,22 @@ public:
     // The family name that "Default" (any case) stands for.
     QString defaultFamily() const;
 
-    // Pixel size for the spec on a surface of dpi pixels per inch, clamped
+    // Pixel size for the request on a surface of dpi pixels per inch, clamped
     // to 1..MaxPixelSize.
-    static int pixelSize(const FontSpec &spec, int dpi);
+    static int pixelSize(const FontSpec &request, int dpi);
 
     // Line height (ascent + descent), equal to QFontMetrics::height() of
-    // qfont(spec, dpi), without building a Qt font.
-    int lineHeight(const FontSpec &spec, int dpi);
+    // qfont(request, dpi), without building a Qt font.
+    int lineHeight(const FontSpec &request, int dpi);
 
-    // A QFont that draws the face fontconfig picks for the spec's family,
+    // A QFont that draws the face fontconfig picks for the request's family,
     // weight and slant, with no font merging.
-    QFont qfont(const FontSpec &spec, int dpi);
+    QFont qfont(const FontSpec &request, int dpi);
 
     // True when the face resolved for the family is a symbol-encoded font.
-    bool isSymbolFont(const FontSpec &spec);
+    bool isSymbolFont(const FontSpec &request);
 
-    // The face a spec's family, weight and slant resolve to, and what the
+    // The face a request's family, weight and slant resolve to, and what the
     // font system adds to it: bold and oblique where the face lacks them.
     struct Face {
         QString file;          // empty when no font is installed at all
@@ -52,7 +52,7 @@ public:
         bool syntheticBold = false;
         bool syntheticItalic = false;
     };
-    Face resolve(const FontSpec &spec);
+    Face resolve(const FontSpec &request);
 
 private:
     FontSystem();

@@ -30,7 +30,7 @@ constexpr char FixtureVar[] = "QUORVEL_FONTSYSTEM_FIXTURE";
 
 bool inFixture() { return qEnvironmentVariableIsSet(FixtureVar); }
 
-FontSpec spec(const QString &family, int size, bool bold = false, bool italic = false)
+FontSpec request(const QString &family, int size, bool bold = false, bool italic = false)
 {
     FontSpec s;
     s.family = family;
@@ -96,7 +96,7 @@ QByteArray identityOf(const QRawFont &raw)
     return head.isEmpty() ? "style:" + raw.styleName().toUtf8() : head;
 }
 
-// Whether Qt draws the face the font layer resolved the spec to.
+// Whether Qt draws the face the font layer resolved the request to.
 bool drawsResolvedFace(const FontSpec &s, QString *why)
 {
     FontSystem &fs = FontSystem::instance();
@@ -207,7 +207,7 @@ private slots:
             {0, FontSystem::MaxPixelSize, 96},
         };
         for (int style = 0; style < 4; ++style) {
-            FontSpec s = spec(family, 12, style & 1, style & 2);
+            FontSpec s = request(family, 12, style & 1, style & 2);
             QString why;
             QVERIFY2(drawsResolvedFace(s, &why), qPrintable(why));
             for (const Size &z : sizes) {
@@ -221,7 +221,7 @@ private slots:
             }
         }
         // Underline and strike-out change no height.
-        FontSpec s = spec(family, 20);
+        FontSpec s = request(family, 20);
         const int plain = fs.lineHeight(s, 96);
         s.style.underline = s.style.strikeOut = true;
         QCOMPARE(fs.lineHeight(s, 96), plain);
@@ -248,12 +248,12 @@ private slots:
         QFETCH(QString, file);
         QFETCH(QString, styleName);
         FontSystem &fs = FontSystem::instance();
-        const FontSpec s = spec(family, 24);
+        const FontSpec s = request(family, 24);
         QCOMPARE(QFileInfo(fs.resolve(s).file).fileName(), file);
         const QFont font = fs.qfont(s, 96);
         QCOMPARE(QFontInfo(font).styleName(), styleName);
         QCOMPARE(QRawFont::fromFont(font).styleName(), styleName);
-        const QImage book = render(fs.qfont(spec(QStringLiteral("DejaVu Sans"), 24), 96), QStringLiteral("Handgloves"));
+        const QImage book = render(fs.qfont(request(QStringLiteral("DejaVu Sans"), 24), 96), QStringLiteral("Handgloves"));
         QVERIFY(render(font, QStringLiteral("Handgloves")) != book);
     }
 
@@ -277,18 +277,18 @@ private slots:
         QFETCH(bool, synthetic);
         FontSystem &fs = FontSystem::instance();
         const QString word = QStringLiteral("Handgloves");
-        const QImage regular = render(fs.qfont(spec(family, size), 96), word);
-        const FontSpec bold = spec(family, size, true);
+        const QImage regular = render(fs.qfont(request(family, size), 96), word);
+        const FontSpec bold = request(family, size, true);
         QCOMPARE(fs.resolve(bold).syntheticBold, synthetic);
         QVERIFY2(ink(render(fs.qfont(bold, 96), word)) > ink(regular) * 11 / 10,
                  "bold is not darker than regular");
-        const FontSpec italic = spec(family, size, false, true);
+        const FontSpec italic = request(family, size, false, true);
         QCOMPARE(fs.resolve(italic).syntheticItalic, synthetic);
         QVERIFY(render(fs.qfont(italic, 96), word) != regular);
     }
 
     // Sizes are pixels clamped to 1..MaxPixelSize; absurd sizes measure and
-    // draw, and the spec keeps its size.
+    // draw, and the request keeps its size.
     void absurdSizes_data()
     {
         QTest::addColumn<int>("size");
@@ -314,7 +314,7 @@ private slots:
         QFETCH(int, dpi);
         QFETCH(int, pixels);
         FontSystem &fs = FontSystem::instance();
-        FontSpec s = spec(fs.installedFamilies().value(1), size);
+        FontSpec s = request(fs.installedFamilies().value(1), size);
         s.pixelHeight = pixelHeight;
         const FontSpec before = s;
         QCOMPARE(FontSystem::pixelSize(s, dpi), pixels);
@@ -335,11 +335,11 @@ private slots:
     void defaultFamily()
     {
         FontSystem &fs = FontSystem::instance();
-        const FontSystem::Face def = fs.resolve(spec(QStringLiteral("Default"), 12));
+        const FontSystem::Face def = fs.resolve(request(QStringLiteral("Default"), 12));
         QVERIFY(!def.file.isEmpty());
-        QCOMPARE(fs.resolve(spec(QStringLiteral("DEFAULT"), 12)).file, def.file);
-        QCOMPARE(fs.resolve(spec(QStringLiteral("default"), 12)).file, def.file);
-        QCOMPARE(fs.resolve(spec(fs.defaultFamily(), 12)).file, def.file);
+        QCOMPARE(fs.resolve(request(QStringLiteral("DEFAULT"), 12)).file, def.file);
+        QCOMPARE(fs.resolve(request(QStringLiteral("default"), 12)).file, def.file);
+        QCOMPARE(fs.resolve(request(fs.defaultFamily(), 12)).file, def.file);
         if (!inFixture())
             QCOMPARE(QFileInfo(def.file).fileName(), QStringLiteral("DejaVuSans.ttf"));
     }
@@ -358,7 +358,7 @@ private slots:
         QFETCH(QString, family);
         FontSystem &fs = FontSystem::instance();
         for (bool bold : {false, true}) {
-            const FontSpec s = spec(family, 12, bold);
+            const FontSpec s = request(family, 12, bold);
             QVERIFY(!fs.resolve(s).file.isEmpty());
             QString why;
             QVERIFY2(drawsResolvedFace(s, &why), qPrintable(why));
@@ -371,13 +371,13 @@ private slots:
     void symbolFont()
     {
         FontSystem &fs = FontSystem::instance();
-        QVERIFY(!fs.isSymbolFont(spec(QStringLiteral("DejaVu Sans"), 12)));
+        QVERIFY(!fs.isSymbolFont(request(QStringLiteral("DejaVu Sans"), 12)));
         if (qEnvironmentVariable(FixtureVar) != QLatin1String("opentype"))
             return;
-        const FontSpec symbol = spec(QStringLiteral("Quorvel Symbol Test"), 12);
+        const FontSpec symbol = request(QStringLiteral("Quorvel Symbol Test"), 12);
         QVERIFY(fs.installedFamilies().contains(symbol.family));
         QVERIFY(fs.isSymbolFont(symbol));
-        QVERIFY(!fs.isSymbolFont(spec(QStringLiteral("Nimbus Sans"), 12)));
+        QVERIFY(!fs.isSymbolFont(request(QStringLiteral("Nimbus Sans"), 12)));
     }
 
     // A family Qt knows from two foundries is asked for with the foundry of
@@ -387,7 +387,7 @@ private slots:
         if (qEnvironmentVariable(FixtureVar) != QLatin1String("opentype"))
             QSKIP("needs URW's OpenType and Type 1 copies side by side");
         FontSystem &fs = FontSystem::instance();
-        const FontSystem::Face face = fs.resolve(spec(QStringLiteral("Nimbus Sans"), 12));
+        const FontSystem::Face face = fs.resolve(request(QStringLiteral("Nimbus Sans"), 12));
         QVERIFY2(face.file.endsWith(QLatin1String(".otf")), qPrintable(face.file));
         QCOMPARE(face.qtFamily, QStringLiteral("Nimbus Sans [UKWN]"));
         QVERIFY(!fs.installedFamilies().contains(face.qtFamily));
