@@ -1,4 +1,5 @@
 #include "support/MainFormFixture.h"
+#include "support/TestSupport.h"
 #include "support/RecordingCanvas.h"
 
 #include "app/FontList.h"
@@ -19,19 +20,9 @@
 
 #include <functional>
 
-namespace {
+using TestSupport::refreshes;
 
-// The views refreshed, in order, with repeats in a row counted once.
-QStringList refreshes(const QSignalSpy &spy)
-{
-    QStringList r;
-    for (const QList<QVariant> &args : spy) {
-        const QString v = args.at(0).toString();
-        if (r.isEmpty() || r.last() != v)
-            r << v;
-    }
-    return r;
-}
+namespace {
 
 int rowOf(TMainForm *f, const QString &name)
 {

@@ -1,5 +1,6 @@
 // The character map in the real main window: the grid as drawn, the
 // magnifier under real mouse events, and the pick into the sample text.
+#include "support/TestSupport.h"
 #include "support/MainFormFixture.h"
 
 #include "app/FontList.h"
@@ -20,6 +21,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+using TestSupport::refreshes;
 
 namespace {
 
@@ -51,19 +54,6 @@ void doubleClick(QWidget *w, QPoint p)
     release(w, p);
     send(w, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
     release(w, p);
-}
-
-// The views refreshed, in order, with repeats in a row counted once: a
-// repaint at once also flushes what scrolling left to paint.
-QStringList refreshes(const QSignalSpy &spy)
-{
-    QStringList r;
-    for (const QList<QVariant> &args : spy) {
-        const QString v = args.at(0).toString();
-        if (r.isEmpty() || r.last() != v)
-            r << v;
-    }
-    return r;
 }
 
 // The order in which the views named refreshed, repeats in a row counted

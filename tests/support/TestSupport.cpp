@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -18,6 +19,17 @@ QString freshConfigHome()
     QDir().mkpath(dir);
     qputenv("XDG_CONFIG_HOME", dir.toLocal8Bit());
     return dir;
+}
+
+QStringList refreshes(const QSignalSpy &spy)
+{
+    QStringList r;
+    for (const QList<QVariant> &args : spy) {
+        const QString v = args.at(0).toString();
+        if (r.isEmpty() || r.last() != v)
+            r << v;
+    }
+    return r;
 }
 
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+class QSignalSpy;
 
 class TMainForm;
 
@@ -12,5 +15,10 @@ QString fontsConf();
 // Points XDG_CONFIG_HOME at a fresh empty directory for this process, so a
 // test never reads or writes the user's settings. Returns the directory.
 QString freshConfigHome();
+
+// The views a spy on TMainForm::viewRefreshed saw refresh, in order, with
+// repeats in a row counted once: a repaint at once also flushes what else
+// was waiting to be painted.
+QStringList refreshes(const QSignalSpy &spy);
 
 }
