@@ -1,0 +1,170 @@
+// Cost of Print Fonts with many installed families: the printout of the
+// whole list, one copy, to a PDF file on the printing object's printer.
+// Prints name=value lines, times in milliseconds: the first printout in the
+// process and the median of the later ones, each also split into drawing
+// the pages and ending the job (where the PDF writer embeds the fonts), then
+// the pages and the file's size.
+//
+//   bench_print [--runs R] [--sets DIR] [--keep] [N]
+//
+// N defaults to 1000, R to 3. The fonts are DIR/nN (DIR defaults to
+// /tmp/quorvel-fontsets), a set made by make-fontset when missing
+// ($QUORVEL_MAKE_FONTSET, else make-fontset on PATH). The PDF is written to
+// a temporary directory, removed afterwards unless --keep is given.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "platform/Application.h"
+#include "platform/FontSystem.h"
+#include "printing/FontPrinting.h"
+#include "printing/QtPrinter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QString makeFontsetScript()
+{
+    const QString env = qEnvironmentVariable("QUORVEL_MAKE_FONTSET");
+    return env.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("make-fontset")) : env;
+}
+
+// The fonts.conf of the set of n families, made first when missing.
+QString fontSet(const QString &setsDir, int n)
+{
+    const QString dir = QDir(setsDir).filePath(QStringLiteral("n%1").arg(n));
+    const QString conf = QDir(dir).filePath(QStringLiteral("fonts.conf"));
+    if (QFileInfo::exists(conf))
+        return conf;
+    const QString script = makeFontsetScript();
+    if (script.isEmpty()) {
+        std::fprintf(stderr, "no font set at %s and no make-fontset to make one\n", qPrintable(dir));
+        return QString();
+    }
+    QDir().mkpath(setsDir);
+    if (QProcess::execute(script, {QStringLiteral("-q"), QString::number(n), dir}) != 0) {
+        std::fprintf(stderr, "make-fontset %d %s failed\n", n, qPrintable(dir));
+        return QString();
+    }
+    return conf;
+}
+
+// The printer with the time spent ending each job kept apart.
+class TimedPrinter : public Printer {
+public:
+    explicit TimedPrinter(Printer &inner) : m_inner(inner) {}
+    double endMs = 0;
+    void setTitle(const QString &t) override { m_inner.setTitle(t); }
+    void beginDoc() override { m_inner.beginDoc(); }
+    void newPage() override { m_inner.newPage(); }
+    void endDoc() override
+    {
+        QElapsedTimer t;
+        t.start();
+        m_inner.endDoc();
+        endMs += t.nsecsElapsed() / 1e6;
+    }
+    int pageNumber() const override { return m_inner.pageNumber(); }
+    int pageWidth() const override { return m_inner.pageWidth(); }
+    int pageHeight() const override { return m_inner.pageHeight(); }
+    Canvas &canvas() override { return m_inner.canvas(); }
+
+private:
+    Printer &m_inner;
+};
+
+struct Run {
+    double totalMs, endMs;
+};
+
+int pdfPages(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromLatin1(f.readAll());
+    return int(text.count(QRegularExpression(QStringLiteral("/Type\\s*/Page(?![a-zA-Z])"))));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int runs = 3, families = 1000;
+    bool keep = false;
+    QString setsDir = QStringLiteral("/tmp/quorvel-fontsets");
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a = argv[i];
+        if (a == "--runs" && i + 1 < argc)
+            runs = std::max(1, atoi(argv[++i]));
+        else if (a == "--sets" && i + 1 < argc)
+            setsDir = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--keep")
+            keep = true;
+        else
+            families = std::max(0, atoi(argv[i]));
+    }
+
+    // The font set and the platform are chosen before anything asks for a
+    // font or a screen.
+    const QString conf = fontSet(setsDir, families);
+    if (conf.isEmpty())
+        return 2;
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(conf));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir work;
+    work.setAutoRemove(!keep);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work.filePath(QStringLiteral("config"))));
+    Application app(argc, argv);
+
+    const QString pdf = work.filePath(QStringLiteral("fonts.pdf"));
+    FontPrinting printing;
+    QPrinter &printer = printing.printer();
+    printer.setOutputFileName(pdf);
+    FontPrintout::Input input;
+    input.entries = FontSystem::instance().installedFamilies();
+    input.charsetCaption = QStringLiteral("Default");
+
+    std::vector<Run> results;
+    for (int r = 0; r < runs; ++r) {
+        QtPrinter device(printer);
+        TimedPrinter timed(device);
+        QElapsedTimer t;
+        t.start();
+        Application::guard([&] { FontPrintout(timed, input).print(1); });
+        results.push_back({t.nsecsElapsed() / 1e6, timed.endMs});
+    }
+    const Run first = results.front();
+    std::vector<Run> later(results.begin() + 1, results.end());
+    std::sort(later.begin(), later.end(),
+              [](const Run &a, const Run &b) { return a.totalMs < b.totalMs; });
+
+    std::printf("families=%d\n", families);
+    std::printf("rows=%d\n", int(input.entries.size()));
+    std::printf("first_ms=%.1f\n", first.totalMs);
+    std::printf("first_pages_ms=%.1f\n", first.totalMs - first.endMs);
+    std::printf("first_end_job_ms=%.1f\n", first.endMs);
+    if (!later.empty()) {
+        const Run &median = later[later.size() / 2];
+        std::printf("later_median_ms=%.1f\n", median.totalMs);
+        std::printf("later_median_pages_ms=%.1f\n", median.totalMs - median.endMs);
+        std::printf("later_median_end_job_ms=%.1f\n", median.endMs);
+    }
+    std::printf("pages=%d\n", pdfPages(pdf));
+    std::printf("file_bytes=%lld\n", static_cast<long long>(QFileInfo(pdf).size()));
+    std::printf("file_mb=%.2f\n", QFileInfo(pdf).size() / 1048576.0);
+    if (keep)
+        std::printf("pdf=%s\n", qPrintable(pdf));
+    return 0;
+}
