@@ -15,7 +15,6 @@ const QString HeightProbe = QStringLiteral("Aq");
 
 constexpr int CellSlack = 2;         // a text cell reaches this far below the font's height
 constexpr int CellGap = 5;           // between the column split and each cell
-constexpr int PageNumberGap = 10;    // between the page number and the page's bottom
 
 FontSpec makeFont(const QString &family, int size, bool bold, const QColor &color)
 {
@@ -37,6 +36,8 @@ const QString FontPrintout::Title = QStringLiteral("Quorvel - Printing Fonts");
 
 int FontPrintout::roundHalfEven(std::int64_t numerator, std::int64_t denominator)
 {
+    if (denominator == 0)
+        return 0;
     if (denominator < 0) {
         numerator = -numerator;
         denominator = -denominator;

@@ -33,16 +33,20 @@ public:
         int H1 = 0, H2 = 0; // heights of "Aq" in the header and info fonts
         int C = 0;          // column split
 
+        static constexpr int RuleGap = 5;      // from the header block to the rule
+        static constexpr int RowsGap = 18;     // from the header block to the first row
+        static constexpr int NumberGap = 10;   // from the page number to the page's bottom
+
         // Everything but H2, which is measured once the info font is set.
         static Layout measure(int width, int height, int headerHeight);
         // Lower limit of the row area, also the top of the page number on
         // every page but the last.
-        int rowAreaBottom() const { return H - H2 - 10 - MY; }
-        int lastPageNumberTop() const { return H - H2 - 10; }
-        int firstPageRuleY() const { return MY + H1 + 3 * H2 + 5; }
-        int firstPageRowsTop() const { return MY + H1 + 3 * H2 + 18; }
-        int continuationRuleY() const { return MY + H2 + 5; }
-        int continuationRowsTop() const { return MY + H2 + 18; }
+        int rowAreaBottom() const { return H - H2 - NumberGap - MY; }
+        int lastPageNumberTop() const { return H - H2 - NumberGap; }
+        int firstPageRuleY() const { return MY + H1 + 3 * H2 + RuleGap; }
+        int firstPageRowsTop() const { return MY + H1 + 3 * H2 + RowsGap; }
+        int continuationRuleY() const { return MY + H2 + RuleGap; }
+        int continuationRowsTop() const { return MY + H2 + RowsGap; }
     };
 
     static const QString Title;    // the document name of every job
