@@ -46,6 +46,15 @@ void Canvas::end()
     m_clip = QRect();
 }
 
+QFontMetrics Canvas::metrics(const QFont &f) const
+{
+    // Measured for the device being painted, so a printout resolves each
+    // font once, for the printer, not a second time for the screen.
+    if (m_painter && m_painter->device())
+        return QFontMetrics(f, m_painter->device());
+    return QFontMetrics(f);
+}
+
 QSize Canvas::textExtent(const QString &text)
 {
     return {textWidth(text), textHeight(text)};
@@ -57,7 +66,7 @@ int Canvas::textWidth(const QString &text)
     const QFont f = fs.qfont(m_font, m_dpiY);
     const int px = FontSystem::pixelSize(m_font, m_dpiY);
     // Widths past a few thousand screens are of no use to any caller.
-    return QFontMetrics(f).horizontalAdvance(visiblePrefix(text, 1 << 20, px));
+    return metrics(f).horizontalAdvance(visiblePrefix(text, 1 << 20, px));
 }
 
 int Canvas::textHeight(const QString &)
@@ -68,7 +77,7 @@ int Canvas::textHeight(const QString &)
 QList<QSize> Canvas::textExtents(const QStringList &texts)
 {
     FontSystem &fs = FontSystem::instance();
-    const QFontMetrics fm(fs.qfont(m_font, m_dpiY));
+    const QFontMetrics fm = metrics(fs.qfont(m_font, m_dpiY));
     const int px = FontSystem::pixelSize(m_font, m_dpiY);
     const int height = fs.lineHeight(m_font, m_dpiY);
     QList<QSize> extents;
@@ -92,7 +101,7 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
     if (clip)
         right = std::min(right, clip->x() + clip->width());
     const QString shown = visiblePrefix(text, right - x, px);
-    QFontMetrics fm(f);
+    const QFontMetrics fm = metrics(f);
     const int height = fs.lineHeight(m_font, m_dpiY);
     m_painter->save();
     if (clip)

@@ -3,6 +3,7 @@
 #include "FontSpec.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QList>
 #include <QPoint>
 #include <QRect>
@@ -90,6 +91,7 @@ public:
     QString oneCharString(int code);
 
 protected:
+    QFontMetrics metrics(const QFont &f) const;
     void drawText(int x, int y, const QString &text, const QRect *clip);
 
     FontSpec m_font;
