@@ -349,6 +349,9 @@ struct FontSystem::Impl {
     void load();
     void addFace(FcPattern *p);
     void addName(const QString &name, int face);
+    // The family a name belongs to, by the name or else by its folded key;
+    // a new, empty family when neither is known yet.
+    int familyId(const QString &name, bool *newName);
     void noteQtFamily(const char *name, const char *foundry);
     void sortNames();
 
@@ -454,25 +457,32 @@ void FontSystem::Impl::addFace(FcPattern *p)
         addName(QString::fromUtf8(family0), id);
 }
 
+int FontSystem::Impl::familyId(const QString &name, bool *newName)
+{
+    if (auto it = familyByName.constFind(name); it != familyByName.constEnd()) {
+        *newName = false;
+        return *it;
+    }
+    const QString key = familyKey(name);
+    int id;
+    if (auto kt = familyByKey.constFind(key); kt != familyByKey.constEnd()) {
+        id = *kt;
+    } else {
+        id = int(families.size());
+        families.emplace_back();
+        familyByKey.insert(key, id);
+    }
+    familyByName.insert(name, id);
+    *newName = true;
+    return id;
+}
+
 void FontSystem::Impl::addName(const QString &name, int face)
 {
-    int id;
-    auto it = familyByName.constFind(name);
-    if (it != familyByName.constEnd()) {
-        id = *it;
-    } else {
-        const QString key = familyKey(name);
-        auto kt = familyByKey.constFind(key);
-        if (kt != familyByKey.constEnd()) {
-            id = *kt;
-        } else {
-            id = int(families.size());
-            families.emplace_back();
-            familyByKey.insert(key, id);
-        }
-        familyByName.insert(name, id);
+    bool newName = false;
+    const int id = familyId(name, &newName);
+    if (newName)
         names.append(name);
-    }
     std::vector<int> &list = families[id].faces;
     if (list.empty() || list.back() != face)
         list.push_back(face);
@@ -539,23 +549,10 @@ const QString &FontSystem::Impl::defaultFamily()
 
 Family &FontSystem::Impl::familyFor(const QString &name)
 {
-    auto it = familyByName.constFind(name);
-    if (it != familyByName.constEnd())
-        return families[*it];
-    const QString key = familyKey(name);
-    auto kt = familyByKey.constFind(key);
-    int id;
-    if (kt != familyByKey.constEnd()) {
-        id = *kt;
-    } else {
-        // A name no face carries: resolved through fontconfig's own
-        // substitution, once per style, and kept.
-        id = int(families.size());
-        families.emplace_back();
-        familyByKey.insert(key, id);
-    }
-    familyByName.insert(name, id);
-    return families[id];
+    // A name no face carries gets an empty family, resolved through
+    // fontconfig's own substitution once per style, and kept.
+    bool newName = false;
+    return families[familyId(name, &newName)];
 }
 
 int FontSystem::Impl::faceOf(FcPattern *m)
