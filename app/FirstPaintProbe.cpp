@@ -37,15 +37,6 @@ double msSinceProcessStart()
     return (double(now.tv_sec) + now.tv_nsec / 1e9 - startS) * 1000.0;
 }
 
-long peakKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 } // namespace
 
@@ -71,7 +62,17 @@ bool FirstPaintProbe::eventFilter(QObject *watched, QEvent *event)
 
 void FirstPaintProbe::report()
 {
-    std::printf("first_paint_ms=%.1f vmhwm_kb=%ld\n", msSinceProcessStart(), peakKb());
+    std::printf("first_paint_ms=%.1f vmhwm_kb=%ld\n", msSinceProcessStart(), FirstPaintProbe::peakKb());
     std::fflush(stdout);
     QCoreApplication::exit(0);
+}
+
+long FirstPaintProbe::peakKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
 }

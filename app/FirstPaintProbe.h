@@ -13,6 +13,8 @@ class FirstPaintProbe : public QObject {
 public:
     // Watches the window when the variable is set; does nothing otherwise.
     static void installIfRequested(QWidget *window);
+    // This process's peak resident memory (VmHWM) in KiB, -1 if unknown.
+    static long peakKb();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -24,6 +24,7 @@
 //   scroll_new: scroll down one screenful and repaint, rows never drawn;
 //   scroll_seen: scroll back to rows drawn a moment ago and repaint;
 //   peak: VmHWM of that child at the end.
+#include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/FontListBox.h"
@@ -91,15 +92,6 @@ double nowMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-long peakKb()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
 
 // The environment of a run: the font set, a fresh settings directory, the
 // offscreen platform.
@@ -325,7 +317,7 @@ int listChild(int n, int runs, bool saveShots)
     report(n, "scroll_new", stats(fresh));
     report(n, "scroll_seen", stats(seen));
     Stats peak;
-    peak.median = peak.min = peak.max = peakKb() / 1024.0;
+    peak.median = peak.min = peak.max = FirstPaintProbe::peakKb() / 1024.0;
     peak.runs = 1;
     report(n, "peak_after_scroll", peak, "mb");
     return 0;
