@@ -240,6 +240,36 @@ private slots:
         QCOMPARE(f->SubSplitter->paneHeight(), f->CharMap->height());
     }
 
+    // While the bar is dragged only a hatched line moves; the pane takes its
+    // height on release.
+    void splitterShowsLineUntilRelease()
+    {
+        MainFormFixture f;
+        f->resize(f->width(), 600);
+        QTest::qWait(10);
+        QSplitterHandle *bar = f->SubSplitter->bar();
+        const int before = f->CharMap->height();
+        const auto send = [bar](QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs) {
+            QMouseEvent e(t, p, bar->mapToGlobal(p), b, bs, Qt::NoModifier);
+            QApplication::sendEvent(bar, &e);
+        };
+        send(QEvent::MouseButtonPress, QPoint(5, 1), Qt::LeftButton, Qt::LeftButton);
+        send(QEvent::MouseMove, QPoint(5, -59), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(f->CharMap->height(), before);
+        QWidget *line = nullptr;
+        for (QWidget *w : f->SubSplitter->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && w != bar && w->height() == PaneSplitter::BarHeight && w != f->AllFontsBox)
+                line = w;
+        QVERIFY(line);
+        QCOMPARE(line->y(), f->SubSplitter->sizes().value(0) - 60);
+        const QImage img = line->grab().toImage();
+        QVERIFY(img.pixel(0, 0) != img.pixel(1, 0) || img.pixel(0, 0) != img.pixel(0, 1));   // hatched
+        send(QEvent::MouseButtonRelease, QPoint(5, -59), Qt::LeftButton, Qt::NoButton);
+        QVERIFY(line->isHidden());
+        QTest::qWait(10);
+        QCOMPARE(f->CharMap->height(), before + 60);
+    }
+
     void boldButtonAndShortcut()
     {
         MainFormFixture f;
