@@ -520,36 +520,33 @@ void TMainForm::ToolsPanelItemClick()
     ToolBar->setVisible(ToolsPanelItem->isChecked());
 }
 
+// A pane toggle: the item and its context-menu twin flip together; shown
+// again, the pane comes back under its splitter with the height it had,
+// and the area above it takes the rest.
+void TMainForm::togglePane(QAction *item, QAction *twin, QWidget *above, PaneSplitter *splitter)
+{
+    item->setChecked(!item->isChecked());
+    twin->setChecked(item->isChecked());
+    if (item->isChecked()) {
+        above->hide();
+        splitter->pane()->show();
+        splitter->bar()->show();
+        above->show();
+        splitter->setPaneHeight(splitter->paneHeight());
+    } else {
+        splitter->bar()->hide();
+        splitter->pane()->hide();
+    }
+}
+
 void TMainForm::CharMapItemClick()
 {
-    CharMapItem->setChecked(!CharMapItem->isChecked());
-    CharMapPopupItem->setChecked(CharMapItem->isChecked());
-    if (CharMapItem->isChecked()) {
-        AllFontsBox->hide();
-        CharMap->show();
-        SubSplitter->bar()->show();
-        AllFontsBox->show();
-        SubSplitter->setPaneHeight(SubSplitter->paneHeight());
-    } else {
-        SubSplitter->bar()->hide();
-        CharMap->hide();
-    }
+    togglePane(CharMapItem, CharMapPopupItem, AllFontsBox, SubSplitter);
 }
 
 void TMainForm::FontSampleItemClick()
 {
-    FontSampleItem->setChecked(!FontSampleItem->isChecked());
-    FontSamplePopupItem->setChecked(FontSampleItem->isChecked());
-    if (FontSampleItem->isChecked()) {
-        SubPanel->hide();
-        FontSample->show();
-        MainSplitter->bar()->show();
-        SubPanel->show();
-        MainSplitter->setPaneHeight(MainSplitter->paneHeight());
-    } else {
-        MainSplitter->bar()->hide();
-        FontSample->hide();
-    }
+    togglePane(FontSampleItem, FontSamplePopupItem, SubPanel, MainSplitter);
 }
 
 void TMainForm::AlwaysOnTopItemClick()

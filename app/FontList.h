@@ -167,6 +167,7 @@ private:
     void repaintList();
     void remeasureList();
     void toggleStyle(QAction *item, QToolButton *button);
+    void togglePane(QAction *item, QAction *twin, QWidget *above, PaneSplitter *splitter);
     // Repaints the sample pane, the grid and the magnifier label after the
     // magnifier scrolled the map.
     void RefreshAfterScroll();

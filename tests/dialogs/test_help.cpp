@@ -1,5 +1,6 @@
 // Help as the program asks for it: Contents, F1 in every place, the Options
 // dialog's Help button, and the viewer's quit at the end of the run.
+#include "HelpRequests.h"
 #include "ModalDriver.h"
 #include "support/MainFormFixture.h"
 
@@ -25,16 +26,6 @@
 #include <QTextBrowser>
 
 namespace {
-
-using Requests = QList<QPair<int, QString>>;
-
-Requests requests(const QSignalSpy &spy)
-{
-    Requests r;
-    for (const QList<QVariant> &call : spy)
-        r << qMakePair(call.at(0).toInt(), call.at(1).toString());
-    return r;
-}
 
 Requests context(int n)
 {

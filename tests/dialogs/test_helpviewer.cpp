@@ -1,4 +1,5 @@
 // The help viewer and the help file the program ships.
+#include "HelpRequests.h"
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
 #include "platform/Application.h"
@@ -31,16 +32,6 @@ void write(const QString &path, const QByteArray &text)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
-}
-
-using Requests = QList<QPair<int, QString>>;
-
-Requests requests(const QSignalSpy &spy)
-{
-    Requests r;
-    for (const QList<QVariant> &call : spy)
-        r << qMakePair(call.at(0).toInt(), call.at(1).toString());
-    return r;
 }
 
 // The text of the block shown at the top of the viewer's page.
