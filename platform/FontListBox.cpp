@@ -98,8 +98,11 @@ void FontListBox::setItems(const QStringList &entries)
     QStringList sorted = entries;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    const auto before = [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; };
+    // A load or a narrowing hands over entries already in order: one pass
+    // over them is enough then.
+    if (!std::is_sorted(sorted.begin(), sorted.end(), before))
+        std::stable_sort(sorted.begin(), sorted.end(), before);
     m_model->reset(std::move(sorted));
     measureAll();
     doItemsLayout();
