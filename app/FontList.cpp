@@ -16,7 +16,7 @@
 #include "platform/BevelPanel.h"
 #include "platform/Commands.h"
 #include "platform/FlowToolBar.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 #include "platform/FontSystem.h"
 #include "platform/LinkedButton.h"
 #include "platform/MenuRouter.h"
@@ -361,15 +361,15 @@ void TMainForm::buildPanes()
     connect(HeaderControl, &QHeaderView::sectionResized, this, [this] { Application::guard([this] { HeaderControlSectionResize(); }); });
     subLayout->addWidget(HeaderControl);
 
-    AllFontsBox = new FontListBox;
+    AllFontsBox = new OwnerDrawListBox;
     AllFontsBox->setObjectName(QStringLiteral("AllFontsBox"));
     setHelpContext(AllFontsBox, FontListHelp);
     MenuRouter::setContextMenu(AllFontsBox, ListBoxPopupMenu);
     AllFontsBox->ownFont = FontSpec::interfaceFont();
     AllFontsBox->onMeasureItem = [this](int i, int &h) { AllFontsBoxMeasureItem(i, h); };
     AllFontsBox->onDrawItem = [this](int i, const QRect &r) { DrawItem(i, r); };
-    connect(AllFontsBox, &FontListBox::userSelectionChanged, this, [this] { Application::guard([this] { AllFontsBoxClick(); }); });
-    connect(AllFontsBox, &FontListBox::painted, this, [this] { emit viewRefreshed(QStringLiteral("FontList")); });
+    connect(AllFontsBox, &OwnerDrawListBox::userSelectionChanged, this, [this] { Application::guard([this] { AllFontsBoxClick(); }); });
+    connect(AllFontsBox, &OwnerDrawListBox::painted, this, [this] { emit viewRefreshed(QStringLiteral("FontList")); });
 
     CharMap = new QScrollArea;
     CharMap->setObjectName(QStringLiteral("CharMap"));

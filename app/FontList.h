@@ -18,7 +18,7 @@ class QScrollArea;
 class QStatusBar;
 class QFrame;
 class QToolButton;
-class FontListBox;
+class OwnerDrawListBox;
 class PaintBox;
 class PaneSplitter;
 class FlowToolBar;
@@ -118,7 +118,7 @@ public:
     QWidget *SubPanel = nullptr;
     PaneSplitter *SubSplitter = nullptr;     // holds the list area, CharMapSplitter, CharMap
     QHeaderView *HeaderControl = nullptr;
-    FontListBox *AllFontsBox = nullptr;
+    OwnerDrawListBox *AllFontsBox = nullptr;
     QScrollArea *CharMap = nullptr;
     PaintBox *CharsPaintBox = nullptr;
     QFrame *FontSample = nullptr;

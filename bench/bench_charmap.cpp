@@ -8,7 +8,7 @@
 // a settings directory of its own so the user's settings stay untouched.
 #include "app/FontList.h"
 #include "platform/Application.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 
 #include <QDir>

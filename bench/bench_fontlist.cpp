@@ -17,7 +17,7 @@
 // peak memory is the child's maximum resident set (VmHWM).
 // The list figures run in a child of this benchmark with the same
 // environment, on the main window itself, sized 1024 x 768:
-//   remeasure: FontListBox::remeasure() after a sample size change (rows
+//   remeasure: OwnerDrawListBox::remeasure() after a sample size change (rows
 //     measured, laid out, caret and top row kept; no painting);
 //   size_change: the whole size change handler (re-measure and repaint at
 //     once) at a size not shown before;
@@ -27,7 +27,7 @@
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 #include "platform/FontSystem.h"
 
 #include <QComboBox>
@@ -252,7 +252,7 @@ int listChild(int n, int runs, bool saveShots)
     // A window the size of a small screen, rather than the layout's.
     w.resize(1024, 768);
     bool painted = false;
-    QObject::connect(w.AllFontsBox, &FontListBox::painted, [&] { painted = true; });
+    QObject::connect(w.AllFontsBox, &OwnerDrawListBox::painted, [&] { painted = true; });
     w.show();
     const double until = nowMs() + 60000;
     while (!painted && nowMs() < until)
@@ -261,7 +261,7 @@ int listChild(int n, int runs, bool saveShots)
         std::fprintf(stderr, "the list never painted\n");
         return 1;
     }
-    FontListBox *list = w.AllFontsBox;
+    OwnerDrawListBox *list = w.AllFontsBox;
     auto visibleRows = [&] {
         const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 1));
         return (bottom.isValid() ? bottom.row() : list->count() - 1) - list->topIndex() + 1;

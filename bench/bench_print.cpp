@@ -15,7 +15,7 @@
 #include "platform/Application.h"
 #include "platform/FontSystem.h"
 #include "printing/FontPrinting.h"
-#include "printing/QtPrinter.h"
+#include "platform/QtPrinter.h"
 
 #include <QDir>
 #include <QElapsedTimer>

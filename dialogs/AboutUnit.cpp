@@ -1,7 +1,7 @@
 #include "AboutUnit.h"
 
 #include "DialogLayout.h"
-#include "GlyphButton.h"
+#include "platform/GlyphButton.h"
 
 #include <QDesktopServices>
 #include <QKeyEvent>

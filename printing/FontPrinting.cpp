@@ -1,6 +1,6 @@
 #include "FontPrinting.h"
 
-#include "QtPrinter.h"
+#include "platform/QtPrinter.h"
 #include "platform/Errors.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "FontPrintout.h"
 
-#include "Printer.h"
+#include "platform/Printer.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 
 #include "app/FontList.h"
 #include "platform/Application.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 #include "platform/FontSystem.h"
 #include "platform/PaintBox.h"
 #include "printing/FontPrinting.h"

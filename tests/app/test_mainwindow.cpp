@@ -3,7 +3,7 @@
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 #include "platform/MenuRouter.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
@@ -346,7 +346,7 @@ private slots:
         MainFormFixture f;
         auto *w = f->findChild<QWidget *>(control);
         QVERIFY(w);
-        if (auto *list = qobject_cast<FontListBox *>(w))
+        if (auto *list = qobject_cast<OwnerDrawListBox *>(w))
             w = list->viewport();
         QPoint at;
         if (control == "ToolBar")

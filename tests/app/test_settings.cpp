@@ -7,7 +7,7 @@
 #include "app/SettingsWindow.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 #include "platform/PaneSplitter.h"
 
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "charmap/CharGrid.h"
 #include "fontlist/CharsetTable.h"
 #include "platform/Application.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/SystemMetrics.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/FontList.h"
 #include "dialogs/AboutUnit.h"
-#include "dialogs/GlyphButton.h"
+#include "platform/GlyphButton.h"
 #include "platform/Application.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 
 #include <QAction>
 #include <QComboBox>

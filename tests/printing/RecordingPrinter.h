@@ -1,7 +1,7 @@
 #pragma once
 
 #include "support/RecordingCanvas.h"
-#include "printing/Printer.h"
+#include "platform/Printer.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/Commands.h"
-#include "platform/FontListBox.h"
+#include "platform/OwnerDrawListBox.h"
 
 #include <QAbstractButton>
 #include <QToolButton>
@@ -99,7 +99,7 @@ private slots:
     void printsShownList()
     {
         MainFormFixture f;
-        FontListBox *list = f->AllFontsBox;
+        OwnerDrawListBox *list = f->AllFontsBox;
         QVERIFY(list->count() > 4);
         const QStringList shown = {list->itemText(1), list->itemText(3)};
         const auto rowCentre = [list](int row) {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-class FontListModel;
+class OwnerDrawListModel;
 
 // A sorted, owner-drawn list box with a height per row and extended
 // multi-selection. Each row's height is measured once, when the row is
@@ -16,11 +16,11 @@ class FontListModel;
 // next. Before each row is drawn the canvas gets the list's own font and
 // background (highlight colours for a selected row); after it, the caret
 // row gets a focus rectangle while the list has the focus.
-class FontListBox : public QListView {
+class OwnerDrawListBox : public QListView {
     Q_OBJECT
 public:
-    explicit FontListBox(QWidget *parent = nullptr);
-    ~FontListBox() override;
+    explicit OwnerDrawListBox(QWidget *parent = nullptr);
+    ~OwnerDrawListBox() override;
 
     static constexpr int NominalItemHeight = 16;
 
@@ -73,11 +73,11 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
-    friend class FontListDelegate;
+    friend class OwnerDrawListDelegate;
     void measureAll();
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row);
     template <typename F> void userAction(F &&base);
 
-    FontListModel *m_model;
+    OwnerDrawListModel *m_model;
     std::unique_ptr<Canvas> m_canvas;
 };

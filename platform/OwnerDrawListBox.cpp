@@ -1,4 +1,4 @@
-#include "FontListBox.h"
+#include "OwnerDrawListBox.h"
 
 #include "Application.h"
 
@@ -12,7 +12,7 @@
 
 #include <stdexcept>
 
-class FontListModel : public QAbstractListModel {
+class OwnerDrawListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
@@ -30,7 +30,7 @@ public:
     {
         beginResetModel();
         texts = std::move(t);
-        heights = QList<int>(texts.size(), FontListBox::NominalItemHeight);
+        heights = QList<int>(texts.size(), OwnerDrawListBox::NominalItemHeight);
         endResetModel();
     }
 
@@ -38,9 +38,9 @@ public:
     QList<int> heights;
 };
 
-class FontListDelegate : public QStyledItemDelegate {
+class OwnerDrawListDelegate : public QStyledItemDelegate {
 public:
-    FontListDelegate(FontListBox *list) : QStyledItemDelegate(list), m_list(list) {}
+    OwnerDrawListDelegate(OwnerDrawListBox *list) : QStyledItemDelegate(list), m_list(list) {}
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
@@ -52,13 +52,13 @@ public:
     }
 
 private:
-    FontListBox *m_list;
+    OwnerDrawListBox *m_list;
 };
 
-FontListBox::FontListBox(QWidget *parent) : QListView(parent), m_model(new FontListModel(this)), m_canvas(std::make_unique<Canvas>())
+OwnerDrawListBox::OwnerDrawListBox(QWidget *parent) : QListView(parent), m_model(new OwnerDrawListModel(this)), m_canvas(std::make_unique<Canvas>())
 {
     setModel(m_model);
-    setItemDelegate(new FontListDelegate(this));
+    setItemDelegate(new OwnerDrawListDelegate(this));
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setUniformItemSizes(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
@@ -69,31 +69,31 @@ FontListBox::FontListBox(QWidget *parent) : QListView(parent), m_model(new FontL
     setMouseTracking(false);
 }
 
-FontListBox::~FontListBox() = default;
+OwnerDrawListBox::~OwnerDrawListBox() = default;
 
-int FontListBox::count() const
+int OwnerDrawListBox::count() const
 {
     return int(m_model->texts.size());
 }
 
-QString FontListBox::itemText(int index) const
+QString OwnerDrawListBox::itemText(int index) const
 {
     if (index < 0 || index >= count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     return m_model->texts.at(index);
 }
 
-QStringList FontListBox::items() const
+QStringList OwnerDrawListBox::items() const
 {
     return m_model->texts;
 }
 
-int FontListBox::rowHeight(int index) const
+int OwnerDrawListBox::rowHeight(int index) const
 {
     return m_model->heights.value(index, NominalItemHeight);
 }
 
-void FontListBox::setItems(const QStringList &entries)
+void OwnerDrawListBox::setItems(const QStringList &entries)
 {
     QStringList sorted = entries;
     QCollator collator;
@@ -108,12 +108,12 @@ void FontListBox::setItems(const QStringList &entries)
     doItemsLayout();
 }
 
-void FontListBox::clearItems()
+void OwnerDrawListBox::clearItems()
 {
     m_model->reset({});
 }
 
-void FontListBox::measureAll()
+void OwnerDrawListBox::measureAll()
 {
     for (int i = 0; i < count(); ++i) {
         int h = NominalItemHeight;
@@ -123,13 +123,13 @@ void FontListBox::measureAll()
     }
 }
 
-int FontListBox::itemIndex() const
+int OwnerDrawListBox::itemIndex() const
 {
     const QModelIndex c = currentIndex();
     return c.isValid() ? c.row() : -1;
 }
 
-void FontListBox::setItemIndex(int index)
+void OwnerDrawListBox::setItemIndex(int index)
 {
     if (index < 0 || index >= count()) {
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -138,35 +138,35 @@ void FontListBox::setItemIndex(int index)
     selectionModel()->setCurrentIndex(m_model->index(index), QItemSelectionModel::NoUpdate);
 }
 
-int FontListBox::selCount() const
+int OwnerDrawListBox::selCount() const
 {
     return int(selectionModel()->selectedRows().size());
 }
 
-bool FontListBox::isSelected(int index) const
+bool OwnerDrawListBox::isSelected(int index) const
 {
     return selectionModel()->isRowSelected(index, QModelIndex());
 }
 
-void FontListBox::setSelected(int index, bool selected)
+void OwnerDrawListBox::setSelected(int index, bool selected)
 {
     selectionModel()->select(m_model->index(index),
                              selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-int FontListBox::topIndex() const
+int OwnerDrawListBox::topIndex() const
 {
     const QModelIndex top = indexAt(QPoint(1, 1));
     return top.isValid() ? top.row() : 0;
 }
 
-void FontListBox::setTopIndex(int index)
+void OwnerDrawListBox::setTopIndex(int index)
 {
     if (index >= 0 && index < count())
         scrollTo(m_model->index(index), QAbstractItemView::PositionAtTop);
 }
 
-void FontListBox::remeasure()
+void OwnerDrawListBox::remeasure()
 {
     const int top = topIndex();
     const int caret = itemIndex();
@@ -177,13 +177,13 @@ void FontListBox::remeasure()
     setTopIndex(top);
 }
 
-void FontListBox::repaintNow()
+void OwnerDrawListBox::repaintNow()
 {
     if (isVisible())
         viewport()->repaint();
 }
 
-void FontListBox::drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row)
+void OwnerDrawListBox::drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row)
 {
     const bool selected = option.state & QStyle::State_Selected;
     FontSpec f = ownFont;
@@ -203,13 +203,13 @@ void FontListBox::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
     }
 }
 
-void FontListBox::paintEvent(QPaintEvent *e)
+void OwnerDrawListBox::paintEvent(QPaintEvent *e)
 {
     QListView::paintEvent(e);
     emit painted();
 }
 
-template <typename F> void FontListBox::userAction(F &&base)
+template <typename F> void OwnerDrawListBox::userAction(F &&base)
 {
     const int caret = itemIndex();
     const QModelIndexList before = selectionModel()->selectedRows();
@@ -218,7 +218,7 @@ template <typename F> void FontListBox::userAction(F &&base)
         emit userSelectionChanged();
 }
 
-void FontListBox::mousePressEvent(QMouseEvent *e)
+void OwnerDrawListBox::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::RightButton) {
         e->ignore();
@@ -233,12 +233,12 @@ void FontListBox::mousePressEvent(QMouseEvent *e)
         emit userSelectionChanged();
 }
 
-void FontListBox::mouseMoveEvent(QMouseEvent *e)
+void OwnerDrawListBox::mouseMoveEvent(QMouseEvent *e)
 {
     userAction([&] { QListView::mouseMoveEvent(e); });
 }
 
-void FontListBox::keyPressEvent(QKeyEvent *e)
+void OwnerDrawListBox::keyPressEvent(QKeyEvent *e)
 {
     userAction([&] { QListView::keyPressEvent(e); });
 }
