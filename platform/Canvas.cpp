@@ -164,9 +164,14 @@ void Canvas::lineTo(int x, int y)
     m_painter->restore();
 }
 
-QString Canvas::oneCharString(int code)
+QString Canvas::decodedByte(int code)
 {
     const bool symbol = m_font.charset == 2 && FontSystem::instance().isSymbolFont(m_font);
-    QString s = CodePage::decodeByte(m_font.charset, std::uint8_t(code), symbol);
+    return CodePage::decodeByte(m_font.charset, std::uint8_t(code), symbol);
+}
+
+QString Canvas::oneCharString(int code)
+{
+    const QString s = decodedByte(code);
     return s.isEmpty() ? QString(QChar(MissingGlyphChar)) : s;
 }

@@ -89,6 +89,9 @@ public:
     // (charset code page); a byte that decodes to nothing gives a character
     // that no font maps, so the font's missing glyph stands for it.
     QString oneCharString(int code);
+    // What the one-byte string of `code` decodes to in the current font's
+    // charset: empty when the byte decodes to nothing.
+    QString decodedByte(int code);
 
 protected:
     QFontMetrics metrics(const QFont &f) const;
