@@ -23,8 +23,10 @@
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
 #include "platform/SystemMetrics.h"
+#include "platform/ToolPicture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -62,7 +64,9 @@ const char *const PictureFiles[] = {":/bold.xpm",          ":/italic.xpm",   ":/
 
 QIcon picture(int index)
 {
-    return index < 0 ? QIcon() : QIcon(QString::fromLatin1(PictureFiles[index]));
+    return index < 0 ? QIcon()
+                     : ToolPicture::icon(QString::fromLatin1(PictureFiles[index]),
+                                         QApplication::palette().color(QPalette::ButtonText));
 }
 
 void setHelpContext(QWidget *w, int context)
@@ -409,7 +413,7 @@ void TMainForm::buildPanes()
     MenuRouter::setContextMenu(FontSample, FontSampleMenu);
     FontPaintBox = new PaintBox(FontSample);
     FontPaintBox->setObjectName(QStringLiteral("FontPaintBox"));
-    FontPaintBox->color = palette().color(QPalette::Button);
+    FontPaintBox->setPaletteColors(QPalette::Button, QPalette::ButtonText);
     FontPaintBox->ownFont = FontSpec::interfaceFont();
     FontPaintBox->onPaint = [this] { FontPaintBoxPaint(); };
     fontSample->setFillChild(FontPaintBox);

@@ -15,8 +15,9 @@ constexpr QSize ClientSize(332, 183);
 constexpr QSize IconSize(32, 32);
 constexpr int OkGlyphMargin = 2;
 constexpr int LinkMargin = 14;  // between the address and the right edge
-const QColor TextColour = Qt::black;
-const QColor LinkColour = Qt::blue;
+// The theme's colours, so the texts stay readable on a dark window too.
+constexpr QPalette::ColorRole TextColour = QPalette::WindowText;
+constexpr QPalette::ColorRole LinkColour = QPalette::Link;
 
 const QString HomePage = QStringLiteral("https://quorvel.example.org/");
 const QString MailAddress = QStringLiteral("quorvel@example.org");
@@ -31,11 +32,11 @@ FontSpec pixelFont(const char *family, int pixelHeight, bool bold = false, bool 
     return f;
 }
 
-void paint(QLabel *l, const QFont &font, const QColor &colour)
+void paint(QLabel *l, const QFont &font, QPalette::ColorRole colour)
 {
     l->setFont(font);
     QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::WindowText, p.color(colour));
     l->setPalette(p);
     l->adjustSize();
 }
