@@ -367,6 +367,7 @@ void TMainForm::buildPanes()
 
     AllFontsBox = new OwnerDrawListBox;
     AllFontsBox->setObjectName(QStringLiteral("AllFontsBox"));
+    AllFontsBox->setAccessibleName(QStringLiteral("Fonts"));
     setHelpContext(AllFontsBox, FontListHelp);
     MenuRouter::setContextMenu(AllFontsBox, ListBoxPopupMenu);
     AllFontsBox->ownFont = FontSpec::interfaceFont();
@@ -755,10 +756,14 @@ void TMainForm::FontPaintBoxPaint()
     const QRect clip = canvas.clipRect();
     canvas.fillRect(clip);
     const QString font = currentFont();
+    const QString shown = font.isEmpty() ? QString() : FSampleText.isEmpty() ? font : FSampleText;
+    // A screen reader reads the pane as what it shows.
+    if (FontPaintBox->accessibleName() != shown)
+        FontPaintBox->setAccessibleName(shown);
     if (font.isEmpty())
         return;
     canvas.assignFont(sampleFont(font, FFontSampleSize));
-    canvas.textOut(clip.x(), clip.y(), FSampleText.isEmpty() ? font : FSampleText);
+    canvas.textOut(clip.x(), clip.y(), shown);
 }
 
 // ----------------------------------------------------------- character map

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOption>
 #include <QStyle>
 
 namespace {
@@ -79,6 +81,8 @@ TAboutBox::TAboutBox(QWidget *parent)
         paint(l, link, LinkColour);
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
+        // Reached with Tab and opened with Enter or Space, as links are.
+        l->setFocusPolicy(Qt::TabFocus);
     }
 
     OkButton = new GlyphButton(style()->standardIcon(QStyle::SP_DialogOkButton, nullptr, this),
@@ -88,6 +92,8 @@ TAboutBox::TAboutBox(QWidget *parent)
     OkButton->setFont(small);
     OkButton->setDefault(true);
     connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    setTabOrder(OkButton, HTMLLabel);
+    setTabOrder(HTMLLabel, MailtoLabel);
 
     const int grow = DialogLayout::overflow({HTMLLabel, MailtoLabel}, LinkMargin, ClientSize.width());
     DialogLayout::shiftRight({OkButton}, grow);
@@ -124,6 +130,8 @@ void TAboutBox::setVisible(bool visible)
 
 bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
 {
+    if (linkKeyOrFocus(qobject_cast<QLabel *>(watched), event))
+        return true;
     // A link is clicked when the left button goes down and comes up on it.
     auto *l = qobject_cast<QLabel *>(watched);
     if (l && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {
@@ -143,6 +151,37 @@ bool TAboutBox::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+bool TAboutBox::linkKeyOrFocus(QLabel *l, QEvent *event)
+{
+    if (l != HTMLLabel && l != MailtoLabel)
+        return false;
+    if (event->type() == QEvent::KeyPress) {
+        auto *k = static_cast<QKeyEvent *>(event);
+        const bool open = (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter || k->key() == Qt::Key_Space)
+                          && (k->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!open)
+            return false;
+        if (l == HTMLLabel)
+            HTMLLabelClick();
+        else
+            MailtoLabelClick();
+        return true;
+    }
+    if (event->type() == QEvent::Paint && l->hasFocus()) {
+        // The label draws itself, then the focus rectangle goes round it.
+        static_cast<QObject *>(l)->event(event);
+        QPainter p(l);
+        QStyleOptionFocusRect focus;
+        focus.initFrom(l);
+        focus.backgroundColor = l->palette().color(QPalette::Window);
+        l->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, l);
+        return true;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        l->update();
+    return false;
 }
 
 void TAboutBox::keyPressEvent(QKeyEvent *e)

@@ -41,5 +41,8 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // A link's keys and its focus rectangle; true when the event is used up.
+    bool linkKeyOrFocus(QLabel *link, QEvent *event);
+
     QLabel *m_pressed = nullptr;
 };

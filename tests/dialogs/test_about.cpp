@@ -132,6 +132,40 @@ private slots:
         QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
     }
 
+    // The links are reached with Tab from the OK button and opened with
+    // Enter or Space, which then neither close the box nor press OK; the
+    // focused link shows a focus rectangle.
+    void linksByKeyboard()
+    {
+        MainFormFixture form;
+        TAboutBox about;
+        form->AboutBox = &about;
+        QStringList seen;
+        about.openUrl = [&](const QUrl &url) {
+            seen << url.toString();
+            return true;
+        };
+        QVERIFY(whileModal([&] { form->AboutItem->trigger(); }, [&](QDialog *d) {
+            const QImage unfocused = about.HTMLLabel->grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), about.HTMLLabel);
+            QVERIFY(about.HTMLLabel->grab().toImage() != unfocused);
+            QTest::keyClick(about.HTMLLabel, Qt::Key_Return);
+            QTest::keyClick(about.HTMLLabel, Qt::Key_Space);
+            QVERIFY(d->isVisible());
+            QTest::keyClick(about.HTMLLabel, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), about.MailtoLabel);
+            QTest::keyClick(about.MailtoLabel, Qt::Key_Enter, Qt::KeypadModifier);
+            QTest::keyClick(about.MailtoLabel, Qt::Key_Space, Qt::ControlModifier);   // not a link key
+            QTest::keyClick(about.MailtoLabel, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), about.OkButton);
+            QVERIFY(d->isVisible());
+        }));
+        QCOMPARE(seen, (QStringList{"https://quorvel.example.org/", "https://quorvel.example.org/",
+                                    "mailto:quorvel@example.org"}));
+        QCOMPARE(about.result(), int(QDialog::Rejected));
+    }
+
     // Enter and the OK button close the box, as does its close button; Esc
     // does not, there being no Cancel button.
     void closing()
