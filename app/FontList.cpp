@@ -4,7 +4,9 @@
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
 #include "charmap/CellMetrics.h"
+#include "charmap/CharCursor.h"
 #include "charmap/CharGrid.h"
+#include "charmap/CharMapBox.h"
 #include "charmap/Magnifier.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/HelpAccess.h"
@@ -25,6 +27,7 @@
 #include "platform/SystemMetrics.h"
 #include "platform/ToolPicture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -146,6 +149,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setTabOrder(SampleTextEdit, SampleSizeBox);
     setTabOrder(SampleSizeBox, CharsetBox);
     setTabOrder(CharsetBox, AllFontsBox);
+    setTabOrder(AllFontsBox, CharsPaintBox);
+    QAccessible::installFactory(CharMapBox::createAccessible);
 
     resize(LayoutClientSize.width(), LayoutClientSize.height() + menuBar()->sizeHint().height());
     move(LayoutTopLeft);
@@ -389,7 +394,7 @@ void TMainForm::buildPanes()
     CharMap->setWidgetResizable(false);
     CharMap->setFocusPolicy(Qt::NoFocus);
     CharMap->resize(CharMap->width(), LayoutCharMapHeight);
-    CharsPaintBox = new PaintBox;
+    CharsPaintBox = new CharMapBox;
     CharsPaintBox->setObjectName(QStringLiteral("CharsPaintBox"));
     CharsPaintBox->color = Qt::white;
     CharsPaintBox->resize(365, 153);
@@ -398,6 +403,12 @@ void TMainForm::buildPanes()
     CharsPaintBox->onMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseMove(s, x, y); };
     CharsPaintBox->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseUp(b, s, x, y); };
     CharsPaintBox->onDblClick = [this] { CharsPaintBoxDblClick(); };
+    CharsPaintBox->currentCode = [this] { return FCurrentCode; };
+    CharsPaintBox->onSelectCell = [this](int code) { CharsPaintBoxSelectCell(code); };
+    CharsPaintBox->onPickCell = [this](int code) { pickCode(code); };
+    CharsPaintBox->onKeyDown = [this](int k, Qt::KeyboardModifiers s, bool r) { return CharsPaintBoxKeyDown(k, s, r); };
+    CharsPaintBox->onKeyUp = [this](int k, Qt::KeyboardModifiers s, bool r) { return CharsPaintBoxKeyUp(k, s, r); };
+    CharsPaintBox->onFocusLost = [this] { CharsPaintBoxFocusLost(); };
     CharMap->setWidget(CharsPaintBox);
 
     SubSplitter = new PaneSplitter(AllFontsBox, CharMap);
@@ -789,6 +800,8 @@ void TMainForm::CharsPaintBoxPaint()
         grid.drawCharacters(canvas);
     grid.drawHorizontalLines(canvas);
     grid.drawVerticalLines(canvas);
+    if (!font.isEmpty() && CharsPaintBox->hasFocus())
+        grid.drawFocusRect(canvas, FCurrentCode);
 }
 
 void TMainForm::RefreshAfterScroll()
@@ -828,6 +841,7 @@ void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModif
     scratch.assignFont(Magnifier::font(font, FPopupCharSize, FCharset, map.font().style));
     const QSize magnifier = CellMetrics::measure(scratch);
     const QPoint cell = grid.cellAt(at);
+    CharsPaintBoxSelectCell(CharGrid::codeAt(cell.y(), cell.x()));
 
     CharLabel->setFont(FontSystem::instance().qfont(scratch.font(), scratch.dpiY()));
     CharLabel->setText(scratch.oneCharString(CharGrid::codeAt(cell.y(), cell.x())));
@@ -863,12 +877,87 @@ void TMainForm::CharsPaintBoxDblClick()
     Canvas &map = CharsPaintBox->canvas();
     CharGrid::setFont(map, font, FCharMapSize, FCharset, map.font().style);
     const CharGrid grid(CellMetrics::measure(map));
-    const QPoint cell = grid.cellAt(at);
-    const QString pick = CharGrid::pickText(map, CharGrid::codeAt(cell.y(), cell.x()));
+    pickCode(grid.codeAt(at));
+}
+
+void TMainForm::pickCode(int code)
+{
+    const QString font = currentFont();
+    if (font.isEmpty())
+        return;
+    Canvas &map = CharsPaintBox->canvas();
+    CharGrid::setFont(map, font, FCharMapSize, FCharset, map.font().style);
+    const QString pick = CharGrid::pickText(map, code);
     // Replaces the selection without taking the focus; the change handler
     // then repaints the views.
     if (!pick.isEmpty())
         SampleTextEdit->insert(pick);
+}
+
+void TMainForm::CharsPaintBoxSelectCell(int code)
+{
+    code = CharCursor::clampCode(code);
+    if (code == FCurrentCode)
+        return;
+    FCurrentCode = code;
+    if (CharsPaintBox->hasFocus())
+        CharsPaintBox->update();
+    CharsPaintBox->currentCellChanged();
+}
+
+void TMainForm::magnifyCurrentCell(Qt::KeyboardModifiers shift)
+{
+    const QPoint centre = CharsPaintBox->grid().cellRect(FCurrentCode).center();
+    CharsPaintBoxMouseDown(Qt::LeftButton, shift, centre.x(), centre.y());
+}
+
+bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
+{
+    if (currentFont().isEmpty())
+        return false;
+    const Qt::KeyboardModifiers mods = shift & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Space && mods == Qt::ShiftModifier) {
+        // Held down, the key repeats: the magnifier is shown once.
+        if (!autoRepeat) {
+            m_keyMagnifier = true;
+            magnifyCurrentCell(shift);
+        }
+        return true;
+    }
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        pickCode(FCurrentCode);
+        return true;
+    }
+    const int cellHeight = CharsPaintBox->grid().cell().height();
+    const int pageRows = CharMap->viewport()->height() / std::max(cellHeight, 1);
+    const std::optional<int> to = CharCursor::move(FCurrentCode, key, mods & ~Qt::ShiftModifier, pageRows);
+    if (!to)
+        return false;
+    CharsPaintBoxSelectCell(*to);
+    const QRect cell = CharsPaintBox->grid().cellRect(FCurrentCode);
+    CharMap->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
+    // With Shift+Space held the magnifier goes along, as in a drag.
+    if (m_keyMagnifier && !CharPanel->isHidden())
+        magnifyCurrentCell(shift);
+    return true;
+}
+
+bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
+{
+    if (autoRepeat || !m_keyMagnifier || (key != Qt::Key_Space && key != Qt::Key_Shift))
+        return false;
+    m_keyMagnifier = false;
+    CharsPaintBoxMouseUp(Qt::LeftButton, shift, 0, 0);
+    return true;
+}
+
+void TMainForm::CharsPaintBoxFocusLost()
+{
+    // The key's release goes elsewhere now: take the magnifier down.
+    if (m_keyMagnifier) {
+        m_keyMagnifier = false;
+        CharsPaintBoxMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+    }
 }
 
 // ------------------------------------------------------ printing, dialogs

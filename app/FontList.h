@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charmap/CharMapBox.h"
 #include "platform/Canvas.h"
 #include "printing/FontPrinting.h"
 
@@ -43,6 +44,8 @@ public:
     int FPopupCharSize = 32;
     int FMouseX = 0;
     int FMouseY = 0;
+    // The map's current cell, which the keyboard moves and picks.
+    int FCurrentCode = 32;
 
     // The dialogs the application created after this window; set by main.
     TOptionsForm *OptionsForm = nullptr;
@@ -87,6 +90,10 @@ public:
     void CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void CharsPaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void CharsPaintBoxDblClick();
+    bool CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat);
+    bool CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat);
+    void CharsPaintBoxSelectCell(int code);
+    void CharsPaintBoxFocusLost();
 
     // Printing, dialogs and help.
     void PrintFontsItemClick();
@@ -120,7 +127,7 @@ public:
     QHeaderView *HeaderControl = nullptr;
     OwnerDrawListBox *AllFontsBox = nullptr;
     QScrollArea *CharMap = nullptr;
-    PaintBox *CharsPaintBox = nullptr;
+    CharMapBox *CharsPaintBox = nullptr;
     QFrame *FontSample = nullptr;
     PaintBox *FontPaintBox = nullptr;
     QFrame *CharPanel = nullptr;
@@ -171,6 +178,12 @@ private:
     // Repaints the sample pane, the grid and the magnifier label after the
     // magnifier scrolled the map.
     void RefreshAfterScroll();
+    // Inserts the character of a code at the sample text's caret, as a
+    // double-click on its cell does; nothing for a byte without one.
+    void pickCode(int code);
+    // The magnifier over the current cell, as a press on its middle shows it.
+    void magnifyCurrentCell(Qt::KeyboardModifiers shift);
+    bool m_keyMagnifier = false;   // shown by Shift+Space, not by the mouse
 
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;

@@ -83,6 +83,10 @@ public:
     // A line from the pen position to (x, y), the end point excluded.
     virtual void lineTo(int x, int y);
 
+    // A dotted rectangle just inside r in the pen's colour, the mark of the
+    // item that has the keyboard focus.
+    virtual void focusRect(const QRect &r);
+
     QPoint penPos() const { return m_penPos; }
 
     // The character the one-byte string of `code` shows in the current font
