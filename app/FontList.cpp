@@ -404,7 +404,10 @@ void TMainForm::buildPanes()
     CharsPaintBox->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseUp(b, s, x, y); };
     CharsPaintBox->onDblClick = [this] { CharsPaintBoxDblClick(); };
     CharsPaintBox->currentCode = [this] { return FCurrentCode; };
-    CharsPaintBox->onSelectCell = [this](int code) { CharsPaintBoxSelectCell(code); };
+    CharsPaintBox->onSelectCell = [this](int code) {
+        CharsPaintBoxSelectCell(code);
+        showCurrentCell();
+    };
     CharsPaintBox->onPickCell = [this](int code) { pickCode(code); };
     CharsPaintBox->onKeyDown = [this](int k, Qt::KeyboardModifiers s, bool r) { return CharsPaintBoxKeyDown(k, s, r); };
     CharsPaintBox->onKeyUp = [this](int k, Qt::KeyboardModifiers s, bool r) { return CharsPaintBoxKeyUp(k, s, r); };
@@ -905,6 +908,12 @@ void TMainForm::CharsPaintBoxSelectCell(int code)
     CharsPaintBox->currentCellChanged();
 }
 
+void TMainForm::showCurrentCell()
+{
+    const QRect cell = CharsPaintBox->grid().cellRect(FCurrentCode);
+    CharMap->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
+}
+
 void TMainForm::magnifyCurrentCell(Qt::KeyboardModifiers shift)
 {
     const QPoint centre = CharsPaintBox->grid().cellRect(FCurrentCode).center();
@@ -934,8 +943,7 @@ bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool 
     if (!to)
         return false;
     CharsPaintBoxSelectCell(*to);
-    const QRect cell = CharsPaintBox->grid().cellRect(FCurrentCode);
-    CharMap->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 1, cell.height() / 2 + 1);
+    showCurrentCell();
     // With Shift+Space held the magnifier goes along, as in a drag.
     if (m_keyMagnifier && !CharPanel->isHidden())
         magnifyCurrentCell(shift);

@@ -183,6 +183,8 @@ private:
     void pickCode(int code);
     // The magnifier over the current cell, as a press on its middle shows it.
     void magnifyCurrentCell(Qt::KeyboardModifiers shift);
+    // Scrolls the map so that the current cell is in view.
+    void showCurrentCell();
     bool m_keyMagnifier = false;   // shown by Shift+Space, not by the mouse
 
     Canvas m_measureCanvas;   // not used for drawing

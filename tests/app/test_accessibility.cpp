@@ -97,6 +97,8 @@ private slots:
         QTest::newRow("F10 in the sample text box") << "SampleTextEdit" << int(Qt::Key_F10) << 0 << "FileMenu";
         QTest::newRow("Shift+F10 in the list") << "AllFontsBox" << int(Qt::Key_F10) << int(Qt::ShiftModifier)
                                                << "ListBoxPopupMenu";
+        QTest::newRow("Shift+F10 in the character map") << "CharsPaintBox" << int(Qt::Key_F10) << int(Qt::ShiftModifier)
+                                                        << "CharMapMenu";
         QTest::newRow("Menu key in the list") << "AllFontsBox" << int(Qt::Key_Menu) << 0 << "ListBoxPopupMenu";
         QTest::newRow("Shift+F10 in the sample text box")
             << "SampleTextEdit" << int(Qt::Key_F10) << int(Qt::ShiftModifier) << "qt_edit_menu";
