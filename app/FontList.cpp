@@ -396,6 +396,7 @@ void TMainForm::buildPanes()
     CharMap->resize(CharMap->width(), LayoutCharMapHeight);
     CharsPaintBox = new CharMapBox;
     CharsPaintBox->setObjectName(QStringLiteral("CharsPaintBox"));
+    CharsPaintBox->setAccessibleName(QStringLiteral("Char Map"));
     CharsPaintBox->color = Qt::white;
     CharsPaintBox->resize(365, 153);
     CharsPaintBox->onPaint = [this] { CharsPaintBoxPaint(); };
