@@ -27,7 +27,6 @@
 #include "platform/SystemMetrics.h"
 #include "platform/ToolPicture.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -150,7 +149,6 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setTabOrder(SampleSizeBox, CharsetBox);
     setTabOrder(CharsetBox, AllFontsBox);
     setTabOrder(AllFontsBox, CharsPaintBox);
-    QAccessible::installFactory(CharMapBox::createAccessible);
 
     resize(LayoutClientSize.width(), LayoutClientSize.height() + menuBar()->sizeHint().height());
     move(LayoutTopLeft);

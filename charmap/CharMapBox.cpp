@@ -14,6 +14,10 @@
 
 CharMapBox::CharMapBox(QWidget *parent) : PaintBox(parent)
 {
+    // Before anything asks for this box's accessible face, which Qt keeps
+    // once made.
+    static const bool factoryInstalled = (QAccessible::installFactory(createAccessible), true);
+    Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::TabFocus);
 }
 
