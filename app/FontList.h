@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charmap/CharMapBox.h"
+#include "charmap/CharMapPane.h"
 #include "platform/Canvas.h"
 #include "printing/FontPrinting.h"
 
@@ -108,7 +109,7 @@ public:
     FontSpec sampleFont(const QString &family, int size) const;
     FontStyle styleFlags() const;
 
-    // Controls, named as the window's layout names them.
+    // Controls.
     FlowToolBar *ToolBar = nullptr;
     QLineEdit *SampleTextEdit = nullptr;
     QComboBox *SampleSizeBox = nullptr;
@@ -170,6 +171,9 @@ private:
     void buildContextMenus();
     void RefreshAllViews();
     void loadFontList();
+    void refillList(const QStringList &entries, const QString &countText);
+    CharMapPane charMapPane() const;
+    CharMapPane::MapFont mapFont() const;
     void setSelectedFontsEnabled();
     void repaintList();
     void remeasureList();
@@ -178,16 +182,11 @@ private:
     // Repaints the sample pane, the grid and the magnifier label after the
     // magnifier scrolled the map.
     void RefreshAfterScroll();
-    // Inserts the character of a code at the sample text's caret, as a
-    // double-click on its cell does; nothing for a byte without one.
-    void pickCode(int code);
-    // The magnifier over the current cell, as a press on its middle shows it.
-    void magnifyCurrentCell(Qt::KeyboardModifiers shift);
-    // Scrolls the map so that the current cell is in view.
-    void showCurrentCell();
+    // Inserts a picked character at the sample text's caret, replacing the
+    // selection, without taking the focus; nothing for "".
+    void insertPick(const QString &pick);
     bool m_keyMagnifier = false;   // shown by Shift+Space, not by the mouse
 
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;
-    bool m_destroyed = false;
 };
