@@ -72,6 +72,15 @@ void TMainForm::FormDestroy()
     }
 }
 
+void TMainForm::changeEvent(QEvent *e)
+{
+    // A theme changed while the program runs: the pictures follow it as
+    // the texts do.
+    if (e->type() == QEvent::PaletteChange && ToolBar)
+        recolourPictures();
+    QMainWindow::changeEvent(e);
+}
+
 void TMainForm::closeEvent(QCloseEvent *e)
 {
     // Every way of closing the window ends the run, whatever other windows

@@ -162,6 +162,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void buildMenus();
@@ -182,6 +183,8 @@ private:
     // Repaints the sample pane, the grid and the magnifier label after the
     // magnifier scrolled the map.
     void RefreshAfterScroll();
+    // The toolbar and menu pictures drawn again in the theme's colours.
+    void recolourPictures();
     // Inserts a picked character at the sample text's caret, replacing the
     // selection, without taking the focus; nothing for "".
     void insertPick(const QString &pick);

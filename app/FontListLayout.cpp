@@ -26,6 +26,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 // The main window's construction: menus, context menus, toolbar, panes and
@@ -53,11 +54,21 @@ const char *const PictureFiles[] = {":/bold.xpm",          ":/italic.xpm",   ":/
                                     ":/strikeout.xpm",     ":/selectedfonts.xpm",
                                     ":/allfonts.xpm",      ":/print.xpm",    ":/contents.xpm"};
 
+// Which picture an item or button shows, so a change of theme can draw it
+// again in the new button text colour.
+const char *const PictureProperty = "quorvelPicture";
+
 QIcon picture(int index)
 {
     return index < 0 ? QIcon()
                      : ToolPicture::icon(QString::fromLatin1(PictureFiles[index]),
                                          QApplication::palette().color(QPalette::ButtonText));
+}
+
+template <typename T> void setPicture(T *target, int index)
+{
+    target->setProperty(PictureProperty, index);
+    target->setIcon(picture(index));
 }
 
 void setHelpContext(QWidget *w, int context)
@@ -86,7 +97,7 @@ static QAction *addItem(QMenu *menu, const ItemDef &def)
         // Routed by MenuRouter; Qt's own shortcut map must not act on it too.
         a->setShortcutContext(Qt::WidgetShortcut);
     }
-    a->setIcon(picture(def.picture));
+    setPicture(a, def.picture);
     a->setIconVisibleInMenu(def.picture >= 0);
     // Hints are kept but shown nowhere.
     a->setToolTip(QString::fromUtf8(def.hint));
@@ -299,7 +310,7 @@ void TMainForm::buildToolBar()
     ToolBar->addSeparator(QStringLiteral("Separator3"), 8);
 
     SelectedFontsButton = button(new QToolButton, "SelectedFontsButton", "Show Selected Fonts Only");
-    SelectedFontsButton->setIcon(picture(4));
+    setPicture(SelectedFontsButton, 4);
     SelectedFontsButton->setEnabled(false);
     connect(SelectedFontsButton, &QToolButton::clicked, this, [this] { Application::guard([this] { SelectedFontsItemClick(); }); });
     AllFontsButton = button(new LinkedButton(AllFontsItem), "AllFontsButton", "Show All Fonts");
@@ -460,3 +471,16 @@ void TMainForm::buildStatusBar()
     setStatusBar(StatusBar);
 }
 
+
+void TMainForm::recolourPictures()
+{
+    for (QAction *a : findChildren<QAction *>())
+        if (const QVariant index = a->property(PictureProperty); index.isValid())
+            setPicture(a, index.toInt());
+    for (QToolButton *b : ToolBar->findChildren<QToolButton *>()) {
+        if (auto *linked = qobject_cast<LinkedButton *>(b))
+            b->setIcon(linked->item()->icon());
+        else if (const QVariant index = b->property(PictureProperty); index.isValid())
+            setPicture(b, index.toInt());
+    }
+}

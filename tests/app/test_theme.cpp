@@ -185,6 +185,23 @@ private slots:
         QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(", ")));
     }
 
+    // A theme that changes while the program runs: the toolbar's pictures
+    // are drawn again in its colours, as the texts are.
+    void themeChangedWhileRunning()
+    {
+        MainFormFixture f;
+        QApplication::setPalette(darkPalette());
+        QCoreApplication::processEvents();
+        for (QToolButton *b : {f->BoldButton, f->ItalicButton, f->UnderlineButton, f->StrikeoutButton}) {
+            const QImage img = grabOf(b);
+            QVERIFY2(textContrast(img, {0, 0}) >= 4.5, qPrintable(b->objectName()));
+        }
+        QApplication::setPalette(m_default);
+        QCoreApplication::processEvents();
+        const QImage light = QImage(referenceDir() + "/BoldButton.png").convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(grabOf(f->BoldButton), light);
+    }
+
     // The map is white by design, whatever the theme.
     void mapStaysBlackOnWhite()
     {
