@@ -185,11 +185,24 @@ int Settings::apply(const RegistryStore &store, SettingsWindow &w)
     return applied;
 }
 
+namespace {
+
+// What cannot be read at all is moved aside, kept, and the store starts
+// afresh; a file read in part gives what was read.
+RegistryStore::LoadResult loadOrMoveAside(RegistryStore &store)
+{
+    const RegistryStore::LoadResult result = store.load();
+    if (result == RegistryStore::LoadResult::Unreadable && store.moveAside())
+        return RegistryStore::LoadResult::Missing;
+    return result;
+}
+
+}
+
 int Settings::read(const QString &storePath, SettingsWindow &window)
 {
     RegistryStore store(storePath);
-    // A store that cannot be read reads as empty: every value its default.
-    if (store.load() != RegistryStore::LoadResult::Unreadable && !store.keyExists(ProgramKey)) {
+    if (loadOrMoveAside(store) != RegistryStore::LoadResult::Unreadable && !store.keyExists(ProgramKey)) {
         store.createKey(ProgramKey);
         store.save();
     }
@@ -226,7 +239,7 @@ QList<QPair<QString, QString>> Settings::values(const SettingsWindow &w)
 bool Settings::write(const QString &storePath, const SettingsWindow &window)
 {
     RegistryStore store(storePath);
-    if (store.load() == RegistryStore::LoadResult::Unreadable)
+    if (loadOrMoveAside(store) == RegistryStore::LoadResult::Unreadable)
         return false;
     store.createKey(ProgramKey);
     for (const auto &[name, text] : values(window))

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -459,27 +460,43 @@ private slots:
         QCOMPARE(inode(), before);
     }
 
-    // A store that cannot be read gives the defaults and is never replaced.
-    void unreadableStore()
+    // A store that cannot be read at all gives the defaults; it is moved
+    // aside, kept, and a fresh file takes its place at the start and the exit.
+    void unreadableStoreMovedAside()
     {
-        const QString dir = TestSupport::freshConfigHome();
-        QVERIFY(QDir().mkpath(storePath()));   // a directory in the file's place
+        TestSupport::freshConfigHome();
+        QVERIFY(QDir().mkpath(storePath() + QStringLiteral("/inside")));   // a directory in the file's place
         FakeWindow w;
         QCOMPARE(Settings::read(storePath(), w), 23);
         QCOMPARE(w.bounds, QRect(256, 192, 512, 384));
-        QVERIFY(!Settings::write(storePath(), w));
-        QVERIFY(QFileInfo(storePath()).isDir());
+        QVERIFY(QFileInfo(storePath() + QStringLiteral(".unread/inside")).isDir());
+        QCOMPARE(readFile(storePath()), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel]\n"));
+        QVERIFY(Settings::write(storePath(), w));
+        QCOMPARE(storedValues(storePath()), Settings::values(w));
 
+        // One that becomes unreadable during the run is moved aside at the exit.
+        QVERIFY(QFile::remove(storePath()));
+        QVERIFY(::mkfifo(QFile::encodeName(storePath()), 0600) == 0);
+        QVERIFY(Settings::write(storePath(), w));
+        QVERIFY(QFileInfo(storePath() + QStringLiteral(".unread.2")).exists());
+        QCOMPARE(storedValues(storePath()), Settings::values(w));
+    }
+
+    // A read-only file is read and never written, at the start or the exit.
+    void readOnlyStore()
+    {
         TestSupport::freshConfigHome();
-        const QByteArray huge(RegistryStore::MaxFileSize + 1, '\n');
         QDir().mkpath(QFileInfo(storePath()).path());
+        const QByteArray before = "REGEDIT4\n\n[" + Settings::SectionKey.toUtf8() + "]\n\"Bold\"=\"1\"\n";
         QFile f(storePath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
         f.close();
-        QCOMPARE(Settings::read(storePath(), w), 23);
+        QVERIFY(::chmod(QFile::encodeName(storePath()), 0444) == 0);
+        FakeWindow w;
+        Settings::read(storePath(), w);   // the program key is missing: still not written
+        QVERIFY(w.checks[int(Toggle::Bold)]);
         QVERIFY(!Settings::write(storePath(), w));
-        QCOMPARE(readFile(storePath()), huge);
+        QCOMPARE(readFile(storePath()), before);
     }
 
     // The exit writes the section again, keeping everything else in the file,
@@ -634,6 +651,34 @@ private slots:
         QCOMPARE(storedValues(storePath()).size(), 23);
         // The cut-off line named a value the exit writes: it is replaced.
         QVERIFY(!text.contains(QByteArray("\"4\x00\x01", 4)));
+    }
+
+    // A valid file of 10 MB, nearly all of it the sample text: the values
+    // before and after it are applied, the text is cut at the edit box's
+    // limit, and the exit writes the file anew, keeping the old one beside it.
+    void realWindowHugeSampleText()
+    {
+        TestSupport::freshConfigHome();
+        QDir().mkpath(QFileInfo(storePath()).path());
+        const QByteArray huge(10 * 1024 * 1024, 'q');
+        const QByteArray file = "REGEDIT4\n\n[" + Settings::SectionKey.toUtf8() + "]\n\"Bold\"=\"1\"\n"
+                                "\"Sample Text\"=\"" + huge + "\"\n\"Sample Size\"=\"20\"\n\"Charset\"=\"204\"\n";
+        QFile f(storePath());
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+        auto form = std::make_unique<TMainForm>();
+        QVERIFY(form->BoldItem->isChecked());
+        QCOMPARE(form->FSampleText.size(), form->SampleTextEdit->maxLength());
+        QCOMPARE(form->SampleTextEdit->text(), form->FSampleText);
+        QCOMPARE(form->FSampleSize, 20);
+        QCOMPARE(int(form->FCharset), 204);
+        Pairs before = Settings::values(MainFormSettings(form.get()));
+        form.reset();
+        Pairs stored = storedValues(storePath());
+        std::sort(before.begin(), before.end());
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(stored, before);
+        QCOMPARE(readFile(storePath() + QStringLiteral(".unread")), file);
     }
 
     // Everything changed in one run is back in the next.
