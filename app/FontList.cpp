@@ -3,6 +3,7 @@
 #include "app/MainFormSettings.h"
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
+#include "app/TitleBarKeeper.h"
 #include "charmap/CellMetrics.h"
 #include "charmap/CharGrid.h"
 #include "charmap/Magnifier.h"
@@ -485,6 +486,7 @@ void TMainForm::FormCreate()
         Settings::read(RegistryStore::defaultPath(), window);
     } catch (const std::exception &) {
     }
+    TitleBarKeeper::watch(this);
 
     loadFontList();
 }

@@ -22,7 +22,12 @@ public:
     // Reads and applies the values in order, each completely before the next;
     // a value that is missing or does not parse gives its default, and one of
     // another type than a string that holds data ends the read there.
+    // The window ends with its title bar reachable (TitleBarReach), however
+    // the read ended.
     static int apply(const RegistryStore &store, SettingsWindow &window);
+    // Moves the window the least that makes its title bar reachable; once
+    // at the read, and again when the window system has put its frame on.
+    static void keepTitleBarReachable(SettingsWindow &window);
 
     // Reads the store again, sets the values in the write order and replaces
     // the file once. False when nothing was written (a read-only file, no

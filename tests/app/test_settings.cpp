@@ -5,6 +5,7 @@
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
 #include "app/SettingsWindow.h"
+#include "app/TitleBarReach.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
 #include "platform/OwnerDrawListBox.h"
@@ -55,7 +56,14 @@ public:
     int row = 1;
     QStringList log;
 
+    QList<QRect> areas;   // none: the last screen size at the origin
+    QMargins frame;
     QSize screenSize() const override { return screens[std::min<qsizetype>(asks++, screens.size() - 1)]; }
+    QList<QRect> screenAreas() const override
+    {
+        return areas.isEmpty() ? QList<QRect>{QRect(QPoint(), screens.back())} : areas;
+    }
+    QMargins frameMargins() const override { return frame; }
     QRect outerBounds() const override { return bounds; }
     void setOuterLeft(int v) override { bounds.moveLeft(v); log << "Window Left"; }
     void setOuterTop(int v) override { bounds.moveTop(v); log << "Window Top"; }
@@ -212,6 +220,19 @@ private slots:
                                                     << xga << QRect(256, 192, 512, 384);
         QTest::newRow("left at the int limit") << Pairs{{"Window Left", "2147483647"}, {"Window Width", "500"}}
                                                << xga << QRect(524, 192, 500, 384);
+        const QString max = QStringLiteral("2147483647"), min = QStringLiteral("-2147483648");
+        QTest::newRow("all at the int maximum")
+            << Pairs{{"Window Left", max}, {"Window Top", max}, {"Window Width", max}, {"Window Height", max}}
+            << xga << QRect(0, 0, 1024, 768);
+        // Far off the screen: brought back until a strip of the title bar
+        // is on it, no further.
+        QTest::newRow("position at the int minimum") << Pairs{{"Window Left", min}, {"Window Top", min}}
+                                                     << xga << QRect(100 - 512, 0, 512, 384);
+        QTest::newRow("all at the int minimum")
+            << Pairs{{"Window Left", min}, {"Window Top", min}, {"Window Width", min}, {"Window Height", min}}
+            << xga << QRect(0, 0, -16777215, -16777215);
+        QTest::newRow("below the screen, too high for it")
+            << Pairs{{"Window Top", "2000"}, {"Window Height", max}} << xga << QRect(256, 0, 512, 768);
     }
     void geometry()
     {
@@ -234,6 +255,45 @@ private slots:
         // Height from the first, width from the second, left from the third,
         // top from the fourth.
         QCOMPARE(w.bounds, QRect((1100 - 600) / 2, (1000 - 400) / 2, 600, 400));
+    }
+
+    // Where the title bar stays reachable on some screen; the frame, once the
+    // window system has put it on, is what is kept reachable.
+    void titleBar_data()
+    {
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<QPoint>("topLeft");
+        const QList<QRect> one{QRect(0, 0, 1024, 768)};
+        const QList<QRect> two{QRect(0, 0, 1024, 768), QRect(1024, 100, 800, 600)};
+        const QMargins wm(1, 22, 1, 5);
+        QTest::newRow("on the screen") << QRect(100, 50, 700, 500) << wm << one << QPoint(100, 50);
+        QTest::newRow("half the bar above") << QRect(100, -11, 700, 500) << wm << one << QPoint(100, -11);
+        QTest::newRow("the bar above the screen") << QRect(100, -22, 700, 500) << wm << one << QPoint(100, 0);
+        QTest::newRow("no frame yet, top rows kept") << QRect(-4, -4, 1032, 776) << QMargins() << one
+                                                     << QPoint(-4, -4);
+        QTest::newRow("a grab's width at the left") << QRect(-600, 10, 700, 500) << wm << one << QPoint(-600, 10);
+        QTest::newRow("less at the left") << QRect(-601, 10, 700, 500) << wm << one << QPoint(-600, 10);
+        QTest::newRow("less at the right") << QRect(925, 10, 700, 500) << wm << one << QPoint(924, 10);
+        QTest::newRow("narrow window, all of it") << QRect(-30, 10, 50, 50) << wm << one << QPoint(0, 10);
+        QTest::newRow("below the screen") << QRect(10, 760, 300, 200) << wm << one << QPoint(10, 746);
+        QTest::newRow("on the second screen") << QRect(1200, 300, 400, 300) << wm << two << QPoint(1200, 300);
+        QTest::newRow("above the second screen, nearest it") << QRect(1500, 50, 400, 300) << wm << two
+                                                             << QPoint(1500, 100);
+        QTest::newRow("in the gap below the first screen") << QRect(500, 760, 400, 300) << wm << two
+                                                           << QPoint(500, 746);
+        QTest::newRow("no screen: left as it is") << QRect(-5000, -5000, 10, 10) << wm << QList<QRect>()
+                                                  << QPoint(-5000, -5000);
+    }
+    void titleBar()
+    {
+        QFETCH(QRect, bounds);
+        QFETCH(QMargins, frame);
+        QFETCH(QList<QRect>, areas);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(TitleBarReach::reachableTopLeft(bounds, frame, areas), topLeft);
+        QVERIFY(areas.isEmpty() || TitleBarReach::isReachable(QRect(topLeft, bounds.size()), frame, areas));
     }
 
     void header_data()

@@ -10,7 +10,7 @@ cp -n "$src"/tests/fuzz/corpus/* "$work/corpus/" 2>/dev/null || true
 # shellcheck disable=SC2046
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     -I"$src" $(pkg-config --cflags Qt6Core) \
-    "$src"/tests/fuzz/fuzz_regfile.cpp "$src"/app/RegistryStore.cpp "$src"/app/Settings.cpp \
+    "$src"/tests/fuzz/fuzz_regfile.cpp "$src"/app/RegistryStore.cpp "$src"/app/Settings.cpp "$src"/app/TitleBarReach.cpp \
     "$src"/fontlist/IntegerParse.cpp "$src"/fontlist/CharsetTable.cpp \
     $(pkg-config --libs Qt6Core) -o "$work/fuzz_regfile"
 cd "$work"
