@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QWidget>
 
@@ -43,8 +42,6 @@ SessionEnd::SessionEnd(QObject *parent) : QObject(parent)
         action.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &action, &previous);
     }
-    if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { end(); });
 }
 
 SessionEnd::~SessionEnd()

@@ -1,4 +1,5 @@
 #include "support/TestSupport.h"
+#include "dialogs/ModalDriver.h"
 
 #include "app/FontList.h"
 #include "app/MainFormSettings.h"
@@ -739,6 +740,29 @@ private slots:
         std::sort(stored.begin(), stored.end());
         QCOMPARE(stored, before);
         QCOMPARE(readFile(storePath() + QStringLiteral(".unread")), file);
+    }
+
+    // A session manager ends the session with a message that Qt turns into
+    // its quit: with the Options dialog open the run still ends as Exit
+    // ends it, and the exit writes what changed.
+    void realWindowSessionManagerQuit()
+    {
+        TestSupport::freshConfigHome();
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(form->BoldButton, Qt::LeftButton);
+        bool closed = false;
+        QVERIFY(whileModal([&] { form->OptionsItemClick(); },
+                           [&](QDialog *dialog) {
+                               QEvent quit(QEvent::Quit);
+                               QCoreApplication::sendEvent(qApp, &quit);
+                               closed = !dialog->isVisible();
+                           }));
+        QVERIFY(closed);
+        QVERIFY(!form->isVisible());
+        form.reset();
+        QVERIFY(storedValues(storePath()).contains(QPair<QString, QString>("Bold", "1")));
     }
 
     // Everything changed in one run is back in the next.
