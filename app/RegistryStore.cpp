@@ -313,14 +313,21 @@ RegistryStore::Value RegistryStore::stringValue(const QString &text)
 RegistryStore::LoadResult RegistryStore::load()
 {
     parse(QByteArray());
+    m_unreadable = false;
     const QByteArray path = QFile::encodeName(m_path);
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return LoadResult::Missing;
+        // A shortage of the moment (descriptors, memory) says nothing of the file.
+        m_unreadable = errno != EMFILE && errno != ENFILE && errno != ENOMEM && errno != EINTR;
+        return LoadResult::Unreadable;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
+        m_unreadable = true;
         return LoadResult::Unreadable;
     }
     // Line by line, each kept up to MaxLineLength bytes, so that one huge
@@ -339,6 +346,7 @@ RegistryStore::LoadResult RegistryStore::load()
             continue;
         if (n < 0) {
             ::close(fd);
+            m_unreadable = errno != ENOMEM;
             return LoadResult::Unreadable;
         }
         if (n == 0)
@@ -624,7 +632,7 @@ QString RegistryStore::asidePath() const
 
 bool RegistryStore::moveAside() const
 {
-    if (m_path.isEmpty())
+    if (m_path.isEmpty() || !m_unreadable)
         return false;
     const QByteArray from = QFile::encodeName(m_path);
     struct stat st;

@@ -81,8 +81,9 @@ public:
     // what was read.
     bool save() const;
 
-    // Moves whatever is at the file's path (a file that cannot be read, a
-    // directory, a FIFO) aside to asidePath(), never over another file. True
+    // After a load found the file's path unreadable for good (a file that
+    // cannot be read, a directory, a FIFO; not a shortage of descriptors or
+    // memory), moves it aside to asidePath(), never over another file. True
     // when something was moved.
     bool moveAside() const;
     // The first free name of "<file>.unread", "<file>.unread.2", ...
@@ -122,6 +123,7 @@ private:
 
     QString m_path;
     bool m_partial = false;     // the last load read the file in part
+    bool m_unreadable = false;  // the last load found the path unreadable for good
     bool m_hadHeader = false;
     QList<Entry> m_preamble;    // lines before the first section
     QList<Section> m_sections;

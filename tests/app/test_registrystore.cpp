@@ -438,6 +438,29 @@ private slots:
         QCOMPARE(store.load(), RegistryStore::LoadResult::Loaded);
     }
 
+    // A file that cannot be opened for a shortage of the moment (here: no
+    // descriptor left) is not moved aside.
+    void shortageMovesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
+        QVERIFY(writeFile(path, "REGEDIT4\n"));
+        RegistryStore store(path);
+        struct rlimit old;
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+        const int next = ::dup(0);   // the lowest free descriptor
+        QVERIFY(next >= 0);
+        ::close(next);
+        struct rlimit none = old;
+        none.rlim_cur = rlim_t(next);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+        const RegistryStore::LoadResult result = store.load();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        QCOMPARE(result, RegistryStore::LoadResult::Unreadable);
+        QVERIFY(!store.moveAside());
+        QCOMPARE(readAll(path), QByteArray("REGEDIT4\n"));
+    }
+
     // A write that fails half-way (here: the file size limit, as a full disk
     // would) leaves the previous file whole and no temporary file.
     void failedWriteKeepsPreviousFile()
