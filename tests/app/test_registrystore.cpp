@@ -372,6 +372,21 @@ private slots:
         QCOMPARE(again.value(Key, QStringLiteral("after"))->data, QByteArray("x", 2));
     }
 
+    // A line of MaxLineLength bytes is whole; one byte longer, it is cut.
+    void lineLengthLimit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
+        const QByteArray text(RegistryStore::MaxLineLength - 6, 'a');   // "v"="..." around it
+        for (const QByteArray &extra : {QByteArray(), QByteArray("b")}) {
+            QVERIFY(writeFile(path, "REGEDIT4\n\n" + Section + "\"v\"=\"" + text + extra + "\"\n"));
+            RegistryStore store(path);
+            QCOMPARE(store.load(), extra.isEmpty() ? RegistryStore::LoadResult::Loaded : RegistryStore::LoadResult::Partial);
+            // Cut, the closing quote is what is lost.
+            QCOMPARE(store.value(Key, QStringLiteral("v"))->data, text + extra + '\0');
+        }
+    }
+
     // Beyond what is kept, the rest of a file is not read, and the last line
     // read is never a cut one.
     void keptSizeLimit()
