@@ -31,6 +31,7 @@
 //     until the event loop is idle again, for every screenful from the top
 //     to the end of the list; the median and the worst of all presses of all
 //     runs, and page_down_new_worst, the worst press of each run;
+//     page_down_new_cpu: the same presses in the main thread's CPU time;
 //   peak_after_paging: VmHWM of such a child after the whole list;
 //   hold_page_down_idle: Page Down held for 1 s, 25 presses 40 ms apart
 //     (auto-repeat), posted from another thread as a keyboard would deliver
@@ -45,16 +46,16 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QKeyEvent>
-#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
@@ -110,6 +111,15 @@ double nowMs()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// CPU time of the calling thread: on a machine shared with other work it
+// varies far less than the wall clock.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -428,8 +438,9 @@ int listChild(int n, int runs, bool saveShots)
 }
 
 // Page Down from the top of the list to its end, one press at a time, each
-// timed until the event loop is idle. Prints page_ms=... (every press) and
-// peak_kb=... after the whole list.
+// timed until the event loop is idle. Prints page_ms=... and page_cpu_ms=...
+// (every press, wall clock and this thread's CPU time) and peak_kb=... after
+// the whole list.
 int pageChild()
 {
     ChildApp args;
@@ -445,12 +456,13 @@ int pageChild()
     list->setTopIndex(0);
     IdleWatch idle(list);
     idle.wait([] { return true; }, 60000);
-    QByteArray line = "page_ms=";
+    QByteArray line = "page_ms=", cpuLine = "page_cpu_ms=";
     int presses = 0;
     for (;;) {
         const int top = list->topIndex();
         const int caret = list->itemIndex();
         const double t = nowMs();
+        const double cpu = threadCpuMs();
         QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
         QCoreApplication::sendEvent(list, &press);
@@ -465,9 +477,11 @@ int pageChild()
                 break;   // the end of the list
             continue;    // the caret moved within the screen: no new rows
         }
-        line += QByteArray(presses++ ? "," : "") + QByteArray::number(at - t, 'f', 2);
+        const QByteArray comma = presses++ ? "," : "";
+        line += comma + QByteArray::number(at - t, 'f', 2);
+        cpuLine += comma + QByteArray::number(threadCpuMs() - cpu, 'f', 2);
     }
-    std::printf("%s\npeak_kb=%ld\n", line.constData(), FirstPaintProbe::peakKb());
+    std::printf("%s\n%s\npeak_kb=%ld\n", line.constData(), cpuLine.constData(), FirstPaintProbe::peakKb());
     return presses > 0 ? 0 : 1;
 }
 
@@ -544,7 +558,7 @@ double outputValue(const QByteArray &output, const QByteArray &key)
 
 void pagingFigures(int n, const QString &self, const QString &conf, int runs)
 {
-    std::vector<double> presses, worsts, peaks;
+    std::vector<double> presses, cpu, worsts, peaks;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
         const ChildRun r = runChild(self, {QStringLiteral("--page-child")}, runEnvironment(conf, home.path()), 1800000);
@@ -559,6 +573,9 @@ void pagingFigures(int n, const QString &self, const QString &conf, int runs)
                     presses.push_back(v.toDouble());
                     worst = std::max(worst, v.toDouble());
                 }
+            else if (line.startsWith("page_cpu_ms="))
+                for (const QByteArray &v : line.mid(12).split(','))
+                    cpu.push_back(v.toDouble());
         worsts.push_back(worst);
         peaks.push_back(outputValue(r.output, "peak_kb") / 1024.0);
     }
@@ -566,6 +583,7 @@ void pagingFigures(int n, const QString &self, const QString &conf, int runs)
     std::printf("families=%d figure=page_down_new median_ms=%.1f min_ms=%.1f max_ms=%.1f presses=%d runs=%d\n", n,
                 all.median, all.min, all.max, all.runs, runs);
     report(n, "page_down_new_worst", stats(worsts));
+    report(n, "page_down_new_cpu", stats(cpu));
     report(n, "peak_after_paging", stats(peaks), "mb");
 }
 

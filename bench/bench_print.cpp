@@ -3,8 +3,9 @@
 // Prints name=value lines, times in milliseconds: the first printout in the
 // process and the median of the later ones, each also split into drawing
 // the pages and ending the job (where the PDF writer embeds the fonts), then
-// the pages, the file's size, and the process's peak resident memory (VmHWM)
-// after the first printout and at the end.
+// the first printout's CPU time, the pages, the file's size, and the
+// process's peak resident memory (VmHWM) after the first printout and at the
+// end.
 //
 //   bench_print [--runs R] [--sets DIR] [--keep] [N]
 //
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -86,8 +88,17 @@ private:
 };
 
 struct Run {
-    double totalMs, endMs;
+    double totalMs, endMs, cpuMs;
 };
+
+// CPU time of the process: on a machine shared with other work it varies
+// far less than the wall clock.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 int pdfPages(const QString &path)
 {
@@ -145,8 +156,9 @@ int main(int argc, char **argv)
         TimedPrinter timed(device);
         QElapsedTimer t;
         t.start();
+        const double cpu = processCpuMs();
         Application::guard([&] { FontPrintout(timed, input).print(1); });
-        results.push_back({t.nsecsElapsed() / 1e6, timed.endMs});
+        results.push_back({t.nsecsElapsed() / 1e6, timed.endMs, processCpuMs() - cpu});
         if (r == 0)
             firstPeakKb = FirstPaintProbe::peakKb();
     }
@@ -160,6 +172,7 @@ int main(int argc, char **argv)
     std::printf("first_ms=%.1f\n", first.totalMs);
     std::printf("first_pages_ms=%.1f\n", first.totalMs - first.endMs);
     std::printf("first_end_job_ms=%.1f\n", first.endMs);
+    std::printf("first_cpu_ms=%.1f\n", first.cpuMs);
     if (!later.empty()) {
         const Run &median = later[later.size() / 2];
         std::printf("later_median_ms=%.1f\n", median.totalMs);
