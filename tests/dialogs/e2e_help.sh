@@ -6,7 +6,8 @@ set -euo pipefail
 . "$(cd "$(dirname "$0")/../e2e" && pwd)/menu.sh"
 work=$(mktemp -d)
 pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+# SIGTERM ends the program as Exit does: its settings are written before it goes.
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
 cmake --install "$QUORVEL_BUILD_DIR" --prefix "$work/prefix" >/dev/null
