@@ -501,7 +501,9 @@ void TMainForm::FormDestroy()
 void TMainForm::closeEvent(QCloseEvent *e)
 {
     // Every way of closing the window ends the run, whatever other windows
-    // (the help viewer) are still open.
+    // (the help viewer) are still open. A printout in progress ends after
+    // its current row, before the window goes.
+    Printing.cancel();
     e->accept();
     QCoreApplication::quit();
 }

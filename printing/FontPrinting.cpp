@@ -1,12 +1,14 @@
 #include "FontPrinting.h"
 
+#include "PrintProgress.h"
+#include "PrinterSetupDialog.h"
 #include "platform/QtPrinter.h"
 #include "platform/Errors.h"
 
 #include <QApplication>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopedValueRollback>
 
 FontPrinting::FontPrinting() : printDialog(showPrintDialog), setupDialog(showSetupDialog) {}
 
@@ -30,6 +32,9 @@ void FontPrinting::checkPrinter()
 
 void FontPrinting::printFonts(const FontPrintout::Input &input)
 {
+    if (m_busy)
+        return;
+    const QScopedValueRollback busy(m_busy, true);
     checkPrinter();
     QPrinter &p = printer();
     if (m_copies > 0)
@@ -40,11 +45,22 @@ void FontPrinting::printFonts(const FontPrintout::Input &input)
     m_copies = *copies;
 
     QtPrinter device(p);
-    FontPrintout(device, input).print(*copies);
+    PrintProgress progress(QApplication::activeWindow(), progressDelay);
+    const QScopedValueRollback current(m_progress, &progress);
+    FontPrintout(device, input).print(*copies, [&](int page) { return progress.proceed(page); });
+}
+
+void FontPrinting::cancel()
+{
+    if (m_progress)
+        m_progress->cancel();
 }
 
 void FontPrinting::printerSetup()
 {
+    if (m_busy)
+        return;
+    const QScopedValueRollback busy(m_busy, true);
     checkPrinter();
     setupDialog(printer());
 }
@@ -79,6 +95,6 @@ std::optional<int> FontPrinting::showPrintDialog(QPrinter &printer)
 
 void FontPrinting::showSetupDialog(QPrinter &printer)
 {
-    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    PrinterSetupDialog dialog(printer, QApplication::activeWindow());
     dialog.exec();
 }

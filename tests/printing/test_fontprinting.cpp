@@ -4,13 +4,16 @@
 #include "platform/Application.h"
 #include "platform/Commands.h"
 #include "platform/OwnerDrawListBox.h"
+#include "printing/PrinterSetupDialog.h"
 
 #include <QAbstractButton>
 #include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPageSetupDialog>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -81,6 +84,43 @@ void unfoldOptions(QDialog *d)
     for (auto *b : d->findChildren<QPushButton *>())
         if (b->text() == QPrintDialog::tr("&Options >>"))
             b->click();
+}
+
+// Page 1 of a PDF rendered at dpi.
+QImage renderPage(const QString &pdf, int dpi)
+{
+    const QString base = pdf + QStringLiteral("-%1").arg(dpi);
+    run("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", pdf, base});
+    return QImage(base + ".ppm").convertToFormat(QImage::Format_RGB32);
+}
+
+bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 128 && qGreen(p) < 128; }
+bool isDark(QRgb p) { return qRed(p) < 128 && qGreen(p) < 128 && qBlue(p) < 128; }
+
+// The rows of the image across whose middle three fifths a line of such
+// pixels runs without a break longer than a dot's gap.
+QList<int> lineRows(const QImage &image, bool (*kind)(QRgb))
+{
+    QList<int> rows;
+    const int from = image.width() / 5, to = image.width() * 4 / 5;
+    for (int y = 0; y < image.height(); ++y) {
+        int gap = 0, longest = 0;
+        for (int x = from; x < to; ++x) {
+            gap = kind(image.pixel(x, y)) ? 0 : gap + 1;
+            longest = std::max(longest, gap);
+        }
+        if (longest <= 3)
+            rows << y;
+    }
+    return rows;
+}
+
+QString show(const QList<int> &values)
+{
+    QStringList s;
+    for (int v : values)
+        s << QString::number(v);
+    return s.join(' ');
 }
 
 } // namespace
@@ -212,31 +252,138 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
-    // What the setup dialog chooses holds for every later printout of the
-    // run; its real dialog opens on the same printer and cancels cleanly.
+    // The setup dialog opens on the printer's current choice; OK makes the
+    // paper and orientation chosen the printer's for every later printout
+    // of the run, Cancel leaves them.
     void printerSetup()
     {
         MainFormFixture f;
         bool inspected = false;
-        whenShown<QPageSetupDialog>([&](QPageSetupDialog *d) {
+        whenShown<PrinterSetupDialog>([&](PrinterSetupDialog *d) {
             inspected = true;
-            QCOMPARE(d->printer(), &f->Printing.printer());
-            d->reject();
+            // No print queue here: the file is the one printer.
+            QCOMPARE(d->PrinterBox->count(), 1);
+            QCOMPARE(d->PrinterBox->currentText(), PrinterSetupDialog::fileEntry());
+            QVERIFY(QPageSize(d->PaperBox->currentData().value<QPageSize>())
+                        .isEquivalentTo(f->Printing.printer().pageLayout().pageSize()));
+            QVERIFY(d->PortraitButton->isChecked());
+            d->PaperBox->setCurrentIndex(d->PaperBox->findText(QPageSize(QPageSize::A5).name()));
+            QTest::mouseClick(d->LandscapeButton, Qt::LeftButton);
+            QTest::mouseClick(d->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         Commands::run(f->PrinterSetupItem);
         QVERIFY(inspected);
-        QCOMPARE(f->Printing.printer().pageLayout().orientation(), QPageLayout::Portrait);
 
-        f->Printing.setupDialog = [](QPrinter &p) { p.setPageOrientation(QPageLayout::Landscape); };
-        Commands::run(f->PrinterSetupItem);
-        const QString pdf = pdfPath("landscape.pdf");
+        const QString pdf = pdfPath("a5.pdf");
         f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
             p.setOutputFileName(pdf);
             return 1;
         };
         Commands::run(f->PrintFontsItem);
         const QString size = pdfInfo(pdf, "Page size");
-        QVERIFY2(size.startsWith("842 x 595"), qPrintable(size));
+        QVERIFY2(size.startsWith("595 x 420"), qPrintable(size));
+
+        inspected = false;
+        whenShown<PrinterSetupDialog>([&](PrinterSetupDialog *d) {
+            inspected = true;
+            QCOMPARE(d->PaperBox->currentText(), QPageSize(QPageSize::A5).name());
+            QVERIFY(d->LandscapeButton->isChecked());
+            d->PaperBox->setCurrentIndex(d->PaperBox->findText(QPageSize(QPageSize::Letter).name()));
+            QTest::mouseClick(d->PortraitButton, Qt::LeftButton);
+            QTest::mouseClick(d->Buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
+        Commands::run(f->PrinterSetupItem);
+        QVERIFY(inspected);
+        const QPageLayout layout = f->Printing.printer().pageLayout();
+        QVERIFY(layout.pageSize().isEquivalentTo(QPageSize(QPageSize::A5)));
+        QCOMPARE(layout.orientation(), QPageLayout::Landscape);
+    }
+
+    // A PDF file is laid out at 300 dpi: the 3-pixel rule is 3 pixels thick
+    // on a page rendered at that resolution, and at 100% (72 dpi) the rule
+    // and every dotted row line still show, which at 1200 dpi they do not.
+    void paperReadsWell()
+    {
+        MainFormFixture f;
+        const int rows = f->AllFontsBox->count();
+        const QString pdf = pdfPath("lines.pdf");
+        f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
+            p.setOutputFileName(pdf);
+            return 1;
+        };
+        Commands::run(f->PrintFontsItem);
+        QCOMPARE(pdfInfo(pdf, "Pages"), QString("1"));
+
+        const QImage full = renderPage(pdf, 300);
+        const QList<int> rule = lineRows(full, isBlue);
+        QVERIFY2(rule.size() == 3 && rule.last() - rule.first() == 2, qPrintable(show(rule)));
+
+        const QImage page = renderPage(pdf, 72);
+        QVERIFY2(lineRows(page, isBlue).size() >= 1, "no rule at 100%");
+        const QList<int> lines = lineRows(page, isDark);
+        QVERIFY2(lines.size() == rows, qPrintable(QStringLiteral("%1 rows, lines at %2").arg(rows).arg(show(lines))));
+    }
+
+    // A long printout shows its page in a progress dialog. Cancel there, or
+    // closing the window, ends the job on page 2 with nothing more printed
+    // and no further copy; a second Print Fonts meanwhile does nothing.
+    void progressAndCancel_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void progressAndCancel()
+    {
+        QFETCH(bool, closeWindow);
+        MainFormFixture f;
+        f->SampleSizeBox->setCurrentText("144");
+        QCOMPARE(f->FSampleSize, 144);
+        const QString whole = pdfPath("whole.pdf"), cut = pdfPath("cut.pdf");
+        QString target = whole;
+        int asked = 0;
+        f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
+            ++asked;
+            p.setOutputFileName(target);
+            return 2;
+        };
+        f->Printing.progressDelay = std::chrono::milliseconds(0);
+        Commands::run(f->PrintFontsItem);
+        const int wholePages = pdfInfo(whole, "Pages").toInt();
+        QVERIFY2(wholePages > 2, qPrintable(QString::number(wholePages)));
+
+        target = cut;
+        QStringList labels;
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *d = QApplication::activeModalWidget();
+            auto *progress = d ? d->findChild<QLabel *>() : nullptr;
+            if (!progress || d->objectName() != "PrintProgress" || !d->isVisible() || acted)
+                return;
+            if (labels.isEmpty() || labels.last() != progress->text())
+                labels << progress->text();
+            if (progress->text() != "Printing page 2")
+                return;
+            acted = true;
+            Commands::run(f->PrintFontsItem);   // the dialog is modal; the command still must not nest
+            if (closeWindow)
+                f->close();
+            else
+                QTest::mouseClick(d->findChild<QPushButton *>(), Qt::LeftButton);
+        });
+        poll.start();
+        Commands::run(f->PrintFontsItem);
+        poll.stop();
+        QVERIFY(acted);
+        QCOMPARE(asked, 2);
+        QCOMPARE(labels, (QStringList{"Printing page 1", "Printing page 2"}));
+        // Both copies would write this file; the first one ended on page 2.
+        QCOMPARE(pdfInfo(cut, "Pages"), QString("2"));
+        QCOMPARE(pdfText(cut).count("Quorvel - "), 2);
+        QVERIFY(!f->Printing.busy());
+        QCOMPARE(f->isVisible(), !closeWindow);
     }
 };
 
