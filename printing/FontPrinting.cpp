@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScopedValueRollback>
 
 FontPrinting::FontPrinting() : printDialog(showPrintDialog), setupDialog(showSetupDialog) {}
@@ -81,6 +82,23 @@ public:
     }
 };
 
+// Qt's dialog sets a print queue's paper back to the queue's default
+// whatever the printer had, so the paper chosen in Printer Setup would never
+// reach a queue. When the dialog ends on the same queue with its default
+// paper in place of the one chosen before, the chosen paper is put back.
+void keepChosenPaper(QPrinter &printer, const QString &queue, const QPageLayout &before)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat || queue.isEmpty()
+        || printer.printerName() != queue)
+        return;
+    const QPageSize now = printer.pageLayout().pageSize();
+    if (now.isEquivalentTo(before.pageSize())
+        || !now.isEquivalentTo(QPrinterInfo::printerInfo(queue).defaultPageSize()))
+        return;
+    printer.setPageSize(before.pageSize());
+    printer.setPageMargins(before.margins(), before.units());
+}
+
 } // namespace
 
 std::optional<int> FontPrinting::showPrintDialog(QPrinter &printer)
@@ -88,8 +106,11 @@ std::optional<int> FontPrinting::showPrintDialog(QPrinter &printer)
     FontPrintDialog dialog(&printer, QApplication::activeWindow());
     // The PDF file entry stays: it is the printer that always exists.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    const QString queue = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    const QPageLayout before = printer.pageLayout();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    keepChosenPaper(printer, queue, before);
     return printer.copyCount();
 }
 

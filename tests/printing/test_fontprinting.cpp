@@ -5,6 +5,7 @@
 #include "platform/Commands.h"
 #include "platform/OwnerDrawListBox.h"
 #include "printing/PrinterSetupDialog.h"
+#include "PrintChecks.h"
 
 #include <QAbstractButton>
 #include <QToolButton>
@@ -28,50 +29,7 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfText(const QString &pdf) { return run("pdftotext", {"-layout", pdf, "-"}); }
-
-QString pdfInfo(const QString &pdf, const QString &key)
-{
-    const QRegularExpression re("^" + key + ":\\s*(.*)$", QRegularExpression::MultilineOption);
-    return re.match(run("pdfinfo", {pdf})).captured(1).trimmed();
-}
-
-// Height in points of the first word box reading `word` (pdftotext -bbox).
-double wordHeight(const QString &pdf, const QString &word)
-{
-    const QRegularExpression re(
-        "<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">" +
-        QRegularExpression::escape(word) + "</word>");
-    const auto m = re.match(run("pdftotext", {"-bbox", pdf, "-"}));
-    return m.hasMatch() ? m.captured(2).toDouble() - m.captured(1).toDouble() : -1;
-}
-
-// Runs `inspect` on the modal dialog of type D once it is shown.
-template <typename D> void whenShown(std::function<void(D *)> inspect)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
-        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            inspect(d);
-            // A failed check returns early; never leave the dialog open.
-            if (d->isVisible())
-                d->reject();
-        }
-    });
-    timer->start();
-}
+using namespace PrintChecks;
 
 // A control the dialog offers, with its option part unfolded.
 bool offered(const QWidget *w)
@@ -84,43 +42,6 @@ void unfoldOptions(QDialog *d)
     for (auto *b : d->findChildren<QPushButton *>())
         if (b->text() == QPrintDialog::tr("&Options >>"))
             b->click();
-}
-
-// Page 1 of a PDF rendered at dpi.
-QImage renderPage(const QString &pdf, int dpi)
-{
-    const QString base = pdf + QStringLiteral("-%1").arg(dpi);
-    run("pdftoppm", {"-r", QString::number(dpi), "-f", "1", "-l", "1", "-singlefile", pdf, base});
-    return QImage(base + ".ppm").convertToFormat(QImage::Format_RGB32);
-}
-
-bool isBlue(QRgb p) { return qBlue(p) > 200 && qRed(p) < 128 && qGreen(p) < 128; }
-bool isDark(QRgb p) { return qRed(p) < 128 && qGreen(p) < 128 && qBlue(p) < 128; }
-
-// The rows of the image across whose middle three fifths a line of such
-// pixels runs without a break longer than a dot's gap.
-QList<int> lineRows(const QImage &image, bool (*kind)(QRgb))
-{
-    QList<int> rows;
-    const int from = image.width() / 5, to = image.width() * 4 / 5;
-    for (int y = 0; y < image.height(); ++y) {
-        int gap = 0, longest = 0;
-        for (int x = from; x < to; ++x) {
-            gap = kind(image.pixel(x, y)) ? 0 : gap + 1;
-            longest = std::max(longest, gap);
-        }
-        if (longest <= 3)
-            rows << y;
-    }
-    return rows;
-}
-
-QString show(const QList<int> &values)
-{
-    QStringList s;
-    for (int v : values)
-        s << QString::number(v);
-    return s.join(' ');
 }
 
 } // namespace
@@ -274,11 +195,12 @@ private slots:
         Commands::run(f->PrinterSetupItem);
         QVERIFY(inspected);
 
+        // The platform's print dialog keeps the paper chosen.
         const QString pdf = pdfPath("a5.pdf");
-        f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
-            p.setOutputFileName(pdf);
-            return 1;
-        };
+        whenShown<QPrintDialog>([&](QPrintDialog *d) {
+            d->findChild<QLineEdit *>("filename")->setText(pdf);
+            d->accept();
+        });
         Commands::run(f->PrintFontsItem);
         const QString size = pdfInfo(pdf, "Page size");
         QVERIFY2(size.startsWith("595 x 420"), qPrintable(size));
