@@ -230,7 +230,7 @@ void TMainForm::refillList(const QStringList &entries, const QString &countText)
 
 void TMainForm::loadFontList()
 {
-    refillList(FontListContent::installed(), QStringLiteral("Found %1 font(s)"));
+    refillList(FontListContent::installed(), foundText());
 }
 
 void TMainForm::UpdateFontsItemClick()
@@ -258,7 +258,7 @@ void TMainForm::SelectedFontsItemClick()
         setSelectedFontsEnabled();
         return;
     }
-    refillList(FontListContent::selected(*AllFontsBox), QStringLiteral("Selected %1 font(s)"));
+    refillList(FontListContent::selected(*AllFontsBox), selectedText());
 
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
