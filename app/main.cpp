@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "dialogs/AboutUnit.h"
@@ -10,6 +11,10 @@
 
 int main(int argc, char **argv)
 {
+    // --help and --version are answered without a display.
+    if (const auto status = CommandLine::answer(argc, argv))
+        return *status;
+
     Application app(argc, argv);
     // The installed-font list is taken now, once for the whole run.
     FontSystem &fonts = FontSystem::instance();
