@@ -16,7 +16,7 @@ prefix=$work/prefix
 cmake --install "$QUORVEL_BUILD_DIR" --prefix "$prefix" >/dev/null
 id=org.ostrakane.Quorvel
 icons=share/icons/hicolor
-for f in bin/quorvel share/man/man1/quorvel.1 share/quorvel/Quorvel.hlp \
+for f in bin/quorvel share/man/man1/quorvel.1.gz share/quorvel/Quorvel.hlp \
     share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
     $icons/scalable/apps/quorvel.svg $icons/32x32/apps/quorvel.xpm share/pixmaps/quorvel.xpm \
     $icons/{48x48,64x64,128x128,256x256}/apps/quorvel.png; do
@@ -46,7 +46,8 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
 grep -q "<binary>quorvel</binary>" "$metainfo" || fail "the metainfo names another command"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo's release is not $version"
 
-man=$prefix/share/man/man1/quorvel.1
+man=$work/quorvel.1
+gzip -dc "$prefix/share/man/man1/quorvel.1.gz" >"$man" || fail "the man page is not gzip"
 warnings=$(groff -man -ww -z -Tutf8 "$man" 2>&1) || fail "groff failed on the man page"
 [ -z "$warnings" ] || fail "man page: $warnings"
 grep -q "^\.TH QUORVEL 1 .*\"Quorvel $version\"" "$man" || fail "the man page is not of version $version"
