@@ -18,7 +18,7 @@ sed -i 's|<title>Quorvel Help</title>|<title>Installed Quorvel Help</title>|' "$
 mkdir "$work/config"
 XDG_CONFIG_HOME=$work/config "$work/prefix/bin/quorvel" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^Quorvel$' | head -n 1)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1)
 xdotool windowfocus --sync "$wid"
 sleep 0.5
 xdotool key F1

@@ -69,7 +69,7 @@ mkdir "$work/config" "$work/home"
 XDG_DATA_DIRS=$work/data XDG_DATA_HOME=$work/home XDG_CONFIG_HOME=$work/config \
   "$prefix/bin/quorvel" --an-ignored-argument 2>"$work/stderr" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^Quorvel$' | head -n 1) || fail "no main window"
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1) || fail "no main window"
 xdotool windowfocus --sync "$wid"
 sleep 0.5
 xdotool key F1
