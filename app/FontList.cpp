@@ -74,19 +74,12 @@ void TMainForm::FormDestroy()
     }
 }
 
-void TMainForm::changeEvent(QEvent *e)
-{
-    // A theme changed while the program runs: the pictures follow it as
-    // the texts do.
-    if (e->type() == QEvent::PaletteChange && ToolBar)
-        recolourPictures();
-    QMainWindow::changeEvent(e);
-}
-
 void TMainForm::closeEvent(QCloseEvent *e)
 {
     // Every way of closing the window ends the run, whatever other windows
-    // (the help viewer) are still open.
+    // (the help viewer) are still open. A printout in progress ends after
+    // its current row, before the window goes.
+    Printing.cancel();
     e->accept();
     QCoreApplication::quit();
 }
@@ -240,7 +233,7 @@ void TMainForm::refillList(const QStringList &entries, const QString &countText)
 
 void TMainForm::loadFontList()
 {
-    refillList(FontListContent::installed(), QStringLiteral("Found %1 font(s)"));
+    refillList(FontListContent::installed(), foundText());
 }
 
 void TMainForm::UpdateFontsItemClick()
@@ -268,7 +261,7 @@ void TMainForm::SelectedFontsItemClick()
         setSelectedFontsEnabled();
         return;
     }
-    refillList(FontListContent::selected(*AllFontsBox), QStringLiteral("Selected %1 font(s)"));
+    refillList(FontListContent::selected(*AllFontsBox), selectedText());
 
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();

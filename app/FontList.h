@@ -170,6 +170,10 @@ private:
     void buildPanes();
     void buildStatusBar();
     void buildContextMenus();
+    void fitTextWidths();
+    // The count panel's texts; %1 is the number of entries.
+    static QString foundText() { return QStringLiteral("Found %1 font(s)"); }
+    static QString selectedText() { return QStringLiteral("Selected %1 font(s)"); }
     void RefreshAllViews();
     void loadFontList();
     void refillList(const QStringList &entries, const QString &countText);

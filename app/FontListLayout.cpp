@@ -5,6 +5,7 @@
 #include "fontlist/CharsetTable.h"
 #include "platform/Application.h"
 #include "platform/BevelPanel.h"
+#include "platform/FitWidth.h"
 #include "platform/Commands.h"
 #include "platform/FlowToolBar.h"
 #include "platform/FontSystem.h"
@@ -41,6 +42,11 @@ constexpr int ToolItemHeight = 22;
 constexpr int HeaderHeight = 17;
 constexpr int StatusBarHeight = 19;
 constexpr int StatusPanel0Width = 100;
+constexpr int SampleTextEditWidth = 185;
+constexpr int SampleSizeBoxWidth = 85;
+constexpr int CharsetBoxWidth = 145;
+// The count panel holds counts of up to five digits.
+constexpr int LargestCount = 99999;
 constexpr int LayoutCharMapHeight = 103;
 constexpr int LayoutFontSampleHeight = 60;
 constexpr int LayoutNameWidth = 300;
@@ -139,6 +145,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildToolBar();
     buildPanes();
     buildStatusBar();
+    fitTextWidths();
     new MenuRouter(this, menuBar());
     m_help = new HelpViewer(this);
     new HelpAccess(m_help, this);   // F1 anywhere in the program
@@ -281,7 +288,7 @@ void TMainForm::buildToolBar()
     };
 
     SampleTextEdit = new QLineEdit;
-    box(SampleTextEdit, "SampleTextEdit", 185, "Sample Text");
+    box(SampleTextEdit, "SampleTextEdit", SampleTextEditWidth, "Sample Text");
     connect(SampleTextEdit, &QLineEdit::textChanged, this, [this] { Application::guard([this] { SampleTextEditChange(); }); });
 
     SampleSizeBox = new QComboBox;
@@ -291,7 +298,7 @@ void TMainForm::buildToolBar()
     SampleSizeBox->setCompleter(nullptr);
     SampleSizeBox->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
     SampleSizeBox->setMaxVisibleItems(16);
-    box(SampleSizeBox, "SampleSizeBox", 85, "Size");
+    box(SampleSizeBox, "SampleSizeBox", SampleSizeBoxWidth, "Size");
     connect(SampleSizeBox, &QComboBox::editTextChanged, this, [this] { Application::guard([this] { SampleSizeBoxChange(); }); });
 
     ToolBar->addSeparator(QStringLiteral("Separator1"), 8);
@@ -299,7 +306,7 @@ void TMainForm::buildToolBar()
     CharsetBox = new QComboBox;
     CharsetBox->addItems(CharsetTable::captions());
     CharsetBox->setMaxVisibleItems(CharsetTable::captions().size());
-    box(CharsetBox, "CharsetBox", 145, "Charset");
+    box(CharsetBox, "CharsetBox", CharsetBoxWidth, "Charset");
     connect(CharsetBox, &QComboBox::activated, this, [this] { Application::guard([this] { CharsetBoxChange(); }); });
 
     ToolBar->addSeparator(QStringLiteral("Separator2"), 8);
@@ -471,6 +478,28 @@ void TMainForm::buildStatusBar()
     setStatusBar(StatusBar);
 }
 
+// The boxes and the count panel keep their given widths where the interface
+// font in use shows their texts whole, and widen just enough where it does
+// not.
+void TMainForm::fitTextWidths()
+{
+    SampleSizeBox->setFixedWidth(FitWidth::comboBox(*SampleSizeBox, SampleSizeBoxWidth));
+    CharsetBox->setFixedWidth(FitWidth::comboBox(*CharsetBox, CharsetBoxWidth));
+    StatusPanel0->setFixedWidth(FitWidth::label(
+        *StatusPanel0, {foundText().arg(LargestCount), selectedText().arg(LargestCount)}, StatusPanel0Width));
+}
+
+void TMainForm::changeEvent(QEvent *e)
+{
+    // The controls have taken the new font by now.
+    if (e->type() == QEvent::FontChange && StatusPanel0)
+        fitTextWidths();
+    // A theme changed while the program runs: the pictures follow it as
+    // the texts do.
+    if (e->type() == QEvent::PaletteChange && ToolBar)
+        recolourPictures();
+    QMainWindow::changeEvent(e);
+}
 
 void TMainForm::recolourPictures()
 {

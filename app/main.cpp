@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "dialogs/AboutUnit.h"
@@ -11,6 +12,10 @@
 
 int main(int argc, char **argv)
 {
+    // --help and --version are answered without a display.
+    if (const auto status = CommandLine::answer(argc, argv))
+        return *status;
+
     Application app(argc, argv);
     // From here on the session's end (SIGTERM, the session manager) ends the
     // run as Exit does, once the loop runs.

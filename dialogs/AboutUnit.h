@@ -35,6 +35,8 @@ public:
     std::function<bool(const QUrl &)> openUrl;
 
     void setVisible(bool visible) override;
+    // Places the controls for the fonts they have now.
+    void layOut();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

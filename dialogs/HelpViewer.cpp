@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollBar>
+#include <QStandardPaths>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -34,12 +36,8 @@ QStringList HelpViewer::defaultSearchDirs()
 #ifdef QUORVEL_BIN_TO_DATADIR
     dirs << QDir::cleanPath(exeDir + QLatin1Char('/') + QStringLiteral(QUORVEL_BIN_TO_DATADIR));
 #endif
-#ifdef QUORVEL_SOURCE_RESOURCES
-    dirs << QStringLiteral(QUORVEL_SOURCE_RESOURCES);
-#endif
-#ifdef QUORVEL_INSTALL_DATADIR
-    dirs << QStringLiteral(QUORVEL_INSTALL_DATADIR);
-#endif
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        dirs << QDir::cleanPath(data + QStringLiteral("/quorvel"));
     dirs.removeDuplicates();
     return dirs;
 }

@@ -13,7 +13,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(title());
     setApplicationDisplayName(QString());
     setOrganizationName(QStringLiteral("Ostrakane"));
-    setDesktopFileName(QStringLiteral("quorvel"));
+    setDesktopFileName(QStringLiteral("org.ostrakane.Quorvel"));
     QAccessible::installFactory(HeaderAccessible::create);
     QAccessible::installFactory(FlowToolBar::createAccessible);
 }

@@ -17,9 +17,9 @@ help=$work/prefix/share/quorvel/Quorvel.hlp
 sed -i 's|<title>Quorvel Help</title>|<title>Installed Quorvel Help</title>|' "$help"
 
 mkdir "$work/config"
-XDG_CONFIG_HOME=$work/config "$work/prefix/bin/Quorvel" &
+XDG_CONFIG_HOME=$work/config "$work/prefix/bin/quorvel" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^Quorvel$' | head -n 1)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1)
 xdotool windowfocus --sync "$wid"
 sleep 0.5
 xdotool key F1
