@@ -1,6 +1,7 @@
 """Reads the running program's accessible tree over AT-SPI, as a screen
 reader does, and checks what it is told. Usage: read_accessibility.py STEP
-with STEP "main" (the main window) or "options" (the Options dialog, open).
+with STEP "main" (the main window), "map" (the map after Tab and Right)
+or "options" (the Options dialog, open).
 Prints what it found; exits 1 with the reason on the first wrong answer."""
 import re
 import sys
@@ -101,6 +102,20 @@ def main_window(app):
     print("sample pane: named by the font, then by the sample text")
 
 
+def map_focus(app):
+    """After Tab into the map and Right: the second cell is current."""
+    frame = next(n for n in nodes(app) if n.getRoleName() == "frame" and n.name == "Quorvel")
+    table = next(n for n in nodes(frame) if n.getRoleName() == "table" and n.name == "Char Map")
+    def second_cell_current():
+        states = table.getChildAtIndex(1).getState()
+        return states.contains(pyatspi.STATE_FOCUSED) and states.contains(pyatspi.STATE_SELECTED)
+    if not wait_for("focus", second_cell_current):
+        fail("cell 0x21 is not the focused, selected cell")
+    if table.getChildAtIndex(0).getState().contains(pyatspi.STATE_SELECTED):
+        fail("cell 0x20 is still selected")
+    print("map: the keys made", table.getChildAtIndex(1).name, "the focused cell")
+
+
 def options_dialog(app):
     dialog = wait_for("dialog", lambda: next(
         (n for n in nodes(app) if n.getRoleName() == "dialog" and n.name == "Quorvel - Options"), None))
@@ -116,4 +131,4 @@ def options_dialog(app):
 
 if __name__ == "__main__":
     app = find_app("Quorvel")
-    {"main": main_window, "options": options_dialog}[sys.argv[1]](app)
+    {"main": main_window, "map": map_focus, "options": options_dialog}[sys.argv[1]](app)

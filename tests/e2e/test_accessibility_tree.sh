@@ -2,8 +2,9 @@
 # The built program's accessible tree as a screen reader reads it over
 # AT-SPI, on a private session bus with its own accessibility bus: the font
 # list and its header, the tool bar, the character map's table of 224 named
-# cells, the sample pane named by what it shows, and (opened with F10 and
-# the arrow keys) the Options dialog's boxes named by their labels.
+# cells, the sample pane named by what it shows, the cell the keys make
+# current focused and selected, and (opened with F10 and the arrow keys)
+# the Options dialog's boxes named by their labels.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 launcher=/usr/libexec/at-spi-bus-launcher
@@ -44,9 +45,14 @@ done
 
 /usr/bin/python3 "$here/read_accessibility.py" main || fail "main window"
 
-# View > Options... from the keyboard: F10 opens File, Right goes on to
-# View, Up wraps round to its last item.
+# From the sample text box, Tab reaches the map after the size box, the
+# charset box and the font list; Right makes the second cell current.
 xdotool windowfocus --sync "$wid"
 sleep 0.3
+for k in Tab Tab Tab Tab Right; do xdotool key "$k"; sleep 0.2; done
+/usr/bin/python3 "$here/read_accessibility.py" map || fail "map under the keyboard"
+
+# View > Options... from the keyboard: F10 opens File, Right goes on to
+# View, Up wraps round to its last item.
 for k in F10 Right Up Return; do xdotool key "$k"; sleep 0.3; done
 /usr/bin/python3 "$here/read_accessibility.py" options || fail "Options dialog"
