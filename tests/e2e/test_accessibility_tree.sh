@@ -22,7 +22,8 @@ XDG_CONFIG_HOME=$(mktemp -d)
 export XDG_CONFIG_HOME
 log=$(mktemp)
 cleanup() {
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  # SIGTERM ends the program as Exit does: its settings are written before it goes.
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
   [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null
   rm -rf "$XDG_CONFIG_HOME" "$log"
   true
