@@ -21,6 +21,7 @@
 #include "platform/LinkedButton.h"
 #include "platform/MenuRouter.h"
 #include "platform/PaintBox.h"
+#include "platform/SampleLabel.h"
 #include "platform/PaneSplitter.h"
 #include "platform/SystemMetrics.h"
 
@@ -425,7 +426,7 @@ void TMainForm::buildPanes()
     CharPanel = charPanel;
     CharPanel->setObjectName(QStringLiteral("CharPanel"));
     CharPanel->setGeometry(8, 180, 85, 61);
-    CharLabel = new QLabel(CharPanel);
+    CharLabel = new SampleLabel(CharPanel);
     CharLabel->setObjectName(QStringLiteral("CharLabel"));
     CharLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CharLabel->setAutoFillBackground(true);
@@ -578,6 +579,7 @@ FontSpec TMainForm::sampleFont(const QString &family, int size) const
     f.size = size;
     f.charset = FCharset;
     f.style = styleFlags();
+    f.sample = true;
     return f;
 }
 
@@ -820,7 +822,7 @@ void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModif
     const QSize magnifier = CellMetrics::measure(scratch);
     const QPoint cell = grid.cellAt(at);
 
-    CharLabel->setFont(FontSystem::instance().qfont(scratch.font(), scratch.dpiY()));
+    CharLabel->setSampleFont(scratch.font());
     CharLabel->setText(scratch.oneCharString(CharGrid::codeAt(cell.y(), cell.x())));
     CharPanel->resize(magnifier);
     const QRect panel = Magnifier::panelRect(cell, grid.cell(), CharPanel->size(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
+#include "platform/SampleLabel.h"
 #include "printing/FontPrinting.h"
 
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class QFrame;
 class QToolButton;
 class OwnerDrawListBox;
 class PaintBox;
+
 class PaneSplitter;
 class FlowToolBar;
 class HelpViewer;
@@ -124,7 +126,7 @@ public:
     QFrame *FontSample = nullptr;
     PaintBox *FontPaintBox = nullptr;
     QFrame *CharPanel = nullptr;
-    QLabel *CharLabel = nullptr;
+    SampleLabel *CharLabel = nullptr;
     PaintBox *CharPaintBox = nullptr;
     QStatusBar *StatusBar = nullptr;
     QLabel *StatusPanel0 = nullptr;

@@ -13,6 +13,7 @@ void CharGrid::setFont(Canvas &canvas, const QString &family, int points, std::u
     f.pixelHeight = 0;
     f.charset = charset;
     f.style = style;
+    f.sample = true;
 }
 
 QSize CharGrid::boxSize() const

@@ -39,6 +39,7 @@ FontSpec Magnifier::font(const QString &family, int points, std::uint8_t charset
     f.charset = charset;
     f.style = style;
     f.color = Qt::black;
+    f.sample = true;
     return f;
 }
 

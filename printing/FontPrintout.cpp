@@ -102,6 +102,7 @@ void FontPrintout::printCopy()
     m_sampleFont.size = m_input.sampleSize;
     m_sampleFont.charset = m_input.charset;
     m_sampleFont.style = m_input.style;
+    m_sampleFont.sample = true;
     canvas.setPen(RowPen);
     const qsizetype count = m_input.entries.size();
     for (qsizetype i = 0; i < count; ++i)

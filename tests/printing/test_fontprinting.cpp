@@ -132,7 +132,8 @@ private slots:
         QVERIFY(text.contains(QRegularExpression("\\nSample: +Wavy sample\\n")));
         const qsizetype first = text.indexOf(shown[0]), second = text.indexOf(shown[1], first + 1);
         QVERIFY(first > 0 && second > first);
-        QCOMPARE(text.count("Wavy sample"), 3);
+        // The samples go on paper as outlines, so only the info line is text.
+        QCOMPARE(text.count("Wavy sample"), 1);
         QVERIFY(QRegularExpression("\\n\\s+1\\s*\\f?\\s*$").match(text).hasMatch());
 
         // 20 and 12 points on paper; a word's box is its size or a little
