@@ -171,9 +171,10 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height), m_brush);
         drawQtText(m_font, x, y, shown, right);
     } else {
-        m_painter->fillRect(QRect(x, y, sampleWidth(shown), height), m_brush);
-        if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, isPaper(m_painter)))
+        if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, m_brush, isPaper(m_painter))) {
+            m_painter->fillRect(QRect(x, y, standInWidth(shown), height), m_brush);
             drawStandIn(x, y, shown, right);
+        }
     }
     m_painter->restore();
 }

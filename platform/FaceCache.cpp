@@ -64,6 +64,12 @@ struct FaceCache::Memory {
 struct FaceCache::Entry {
     int id = -1;
     int fd = -1;
+    // Small reads (a glyph, a table entry) come from a window of the file,
+    // so loading a glyph costs a copy rather than a few system calls.
+    static constexpr std::size_t Window = 16384;
+    std::unique_ptr<unsigned char[]> window;
+    unsigned long windowStart = 0;
+    std::size_t windowSize = 0;
     struct stat opened {};
     FT_StreamRec stream{};
     FT_Face ft = nullptr;
@@ -75,12 +81,8 @@ struct FaceCache::Entry {
 
 namespace {
 
-unsigned long readStream(FT_Stream stream, unsigned long offset, unsigned char *buffer, unsigned long count)
+unsigned long preadAll(int fd, unsigned long offset, unsigned char *buffer, unsigned long count)
 {
-    // A count of zero is a seek: nonzero means it failed.
-    if (count == 0)
-        return offset > stream->size ? 1 : 0;
-    const int fd = int(stream->descriptor.value);
     unsigned long done = 0;
     while (done < count) {
         const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
@@ -92,6 +94,36 @@ unsigned long readStream(FT_Stream stream, unsigned long offset, unsigned char *
     }
     return done;
 }
+
+
+} // namespace
+
+unsigned long FaceCache::readStream(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
+                                    unsigned long count)
+{
+    // A count of zero is a seek: nonzero means it failed.
+    if (count == 0)
+        return offset > stream->size ? 1 : 0;
+    auto *e = static_cast<Entry *>(stream->descriptor.pointer);
+    if (count > Entry::Window / 4)
+        return preadAll(e->fd, offset, buffer, count);
+    if (offset < e->windowStart || offset + count > e->windowStart + e->windowSize) {
+        if (!e->window)
+            e->window = std::make_unique<unsigned char[]>(Entry::Window);
+        e->windowStart = offset & ~4095ul;
+        e->windowSize = preadAll(e->fd, e->windowStart, e->window.get(), Entry::Window);
+        if (offset + count > e->windowStart + e->windowSize) {
+            const unsigned long have = offset < e->windowStart + e->windowSize
+                                           ? e->windowStart + e->windowSize - offset : 0;
+            std::memcpy(buffer, e->window.get() + (offset - e->windowStart), have);
+            return have;
+        }
+    }
+    std::memcpy(buffer, e->window.get() + (offset - e->windowStart), count);
+    return count;
+}
+
+namespace {
 
 bool sameFile(const struct stat &a, const struct stat &b)
 {
@@ -142,7 +174,7 @@ FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
         ::close(e->fd);
         return nullptr;
     }
-    e->stream.descriptor.value = e->fd;
+    e->stream.descriptor.pointer = e.get();
     e->stream.size = static_cast<unsigned long>(e->opened.st_size);
     e->stream.read = readStream;
     FT_Open_Args args{};

@@ -10,6 +10,7 @@
 typedef struct FT_LibraryRec_ *FT_Library;
 typedef struct FT_FaceRec_ *FT_Face;
 typedef struct hb_font_t hb_font_t;
+struct FT_StreamRec_;
 
 // FreeType faces kept open, bounded by count and by the bytes FreeType holds
 // for them. A face is read through a stream that uses pread, never a memory
@@ -51,6 +52,8 @@ public:
 
 private:
     struct Entry;
+    static unsigned long readStream(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
+                                    unsigned long count);
     Entry *open(int id, const char *file, int index);
     void close(std::list<std::unique_ptr<Entry>>::iterator it);
     bool setSize(Entry &e, int px);

@@ -314,7 +314,12 @@ FaceCatalogue::Resolution FaceCatalogue::match(Family &fam, const QString &name,
         FcDefaultSubstitute(p);
         FcResult result = FcResultNoMatch;
         FcPattern *m = nullptr;
-        if (!fam.faces.empty()) {
+        if (fam.faces.size() == 1) {
+            // The match over one face is that face; only fontconfig's
+            // rules for drawing it are left to run.
+            r.face = fam.faces.front();
+            m = FcFontRenderPrepare(m_config, p, m_faces[std::size_t(r.face)].pattern);
+        } else if (!fam.faces.empty()) {
             if (!fam.set) {
                 fam.set = FcFontSetCreate();
                 for (int fi : fam.faces) {

@@ -366,12 +366,13 @@ std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QSt
     return d->engine.width(d->textFace(request, dpi, r), text);
 }
 
-bool FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
-                            QStringView text, bool paper)
+std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
+                                          QStringView text, const QColor &background, bool paper)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
     if (r.face < 0)
-        return false;
-    return d->engine.draw(painter, d->textFace(request, dpi, r), x, top, text, request.color,
-                          request.style.underline, request.style.strikeOut, paper);
+        return std::nullopt;
+    const TextEngine::Paint paint{request.color, background, request.style.underline, request.style.strikeOut,
+                                  paper};
+    return d->engine.draw(painter, d->textFace(request, dpi, r), x, top, text, paint);
 }

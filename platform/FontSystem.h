@@ -57,9 +57,10 @@ public:
     // The sample's advance in pixels, and the sample drawn with its line's
     // top-left at (x, top) in the request's colour (outlines on paper).
     // Nothing, and nothing drawn, when the face cannot be opened.
+    // The background, when valid, is filled behind the advance and the line.
     std::optional<int> sampleWidth(const FontSpec &request, int dpi, QStringView text);
-    bool drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top, QStringView text,
-                    bool paper);
+    std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
+                                  QStringView text, const QColor &background, bool paper);
 
     // The face a request's family, weight and slant resolve to, and what the
     // font system adds to it: bold and oblique where the face lacks them.

@@ -303,6 +303,12 @@ const TextEngine::Glyph &TextEngine::glyph(const TextFace &face, std::uint32_t i
     const FaceCache::Face f = acquire(face);
     if (!f)
         return m_failed;
+    return glyph(f, face, id, paper);
+}
+
+const TextEngine::Glyph &TextEngine::glyph(const FaceCache::Face &f, const TextFace &face, std::uint32_t id,
+                                           bool paper)
+{
     const Key key{f.serial, id, mode(face, paper), f.px};
     if (auto it = m_new.constFind(key); it != m_new.constEnd())
         return *it;
@@ -317,26 +323,26 @@ const TextEngine::Glyph &TextEngine::glyph(const TextFace &face, std::uint32_t i
     return *m_new.constFind(key);
 }
 
-bool TextEngine::draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
-                      const QColor &color, bool underline, bool strikeOut, bool paper)
+std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
+                                    const Paint &paint)
 {
     const FaceCache::Face f = acquire(face);
     if (!f)
-        return false;
+        return std::nullopt;
     const Run run = shape(f, face, text);
+    if (paint.background.isValid())
+        painter.fillRect(QRect(x, top, run.width, face.ascent + face.descent), paint.background);
     const int baseline = top + face.ascent;
-    if (paper)
-        drawOnPaper(painter, face, x, baseline, run, color);
+    if (paint.paper)
+        drawOnPaper(painter, f, face, x, baseline, run, paint.color);
     else
-        drawOnScreen(painter, f, face, x, baseline, run, color);
-    // Drawing may have let other faces in; the lines need this one.
-    const FaceCache::Face again = acquire(face);
-    if (again && (underline || strikeOut))
-        drawLines(painter, again, face, x, baseline, run.width, color, underline, strikeOut);
-    return true;
+        drawOnScreen(painter, f, face, x, baseline, run, paint.color);
+    if (paint.underline || paint.strikeOut)
+        drawLines(painter, f, face, x, baseline, run.width, paint.color, paint.underline, paint.strikeOut);
+    return run.width;
 }
 
-void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &, const TextFace &face, int x,
+void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
                               int baseline, const Run &run, const QColor &color)
 {
     // Coverage goes into a layer that is then filled with the text colour,
@@ -363,7 +369,7 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &, const 
             const int gx = x + pl.x, gy = baseline + pl.y;
             if (gx - margin > area.right() || gx + pl.advance + margin < area.left())
                 continue;
-            const Glyph &g = glyph(face, pl.glyph, false);
+            const Glyph &g = glyph(f, face, pl.glyph, false);
             if (g.failed) {
                 p.fillPath(missingBox(pl.advance, face.ascent, face.px).translated(gx, gy), Qt::black);
                 continue;
@@ -392,15 +398,15 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &, const 
     }
 }
 
-void TextEngine::drawOnPaper(QPainter &painter, const TextFace &face, int x, int baseline, const Run &run,
-                             const QColor &color)
+void TextEngine::drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+                             int baseline, const Run &run, const QColor &color)
 {
     QPainterPath all;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Placed &pl : run.glyphs) {
         const int gx = x + pl.x, gy = baseline + pl.y;
-        const Glyph &g = glyph(face, pl.glyph, true);
+        const Glyph &g = glyph(f, face, pl.glyph, true);
         if (g.failed) {
             all.addPath(missingBox(pl.advance, face.ascent, face.px).translated(gx, gy));
         } else if (!g.path.isEmpty()) {

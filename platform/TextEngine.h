@@ -51,10 +51,17 @@ public:
     // opened.
     std::optional<int> width(const TextFace &face, QStringView text);
 
-    // The text with its line's top-left at (x, top) in `color`; outlines on
-    // paper. False, and nothing drawn, when the face cannot be opened.
-    bool draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
-              const QColor &color, bool underline, bool strikeOut, bool paper);
+    struct Paint {
+        QColor color;
+        QColor background;   // filled behind the text's advance and line; none if invalid
+        bool underline = false;
+        bool strikeOut = false;
+        bool paper = false;  // outlines rather than rendered glyphs
+    };
+    // The text with its line's top-left at (x, top). Nothing drawn when the
+    // face cannot be opened; else the width drawn.
+    std::optional<int> draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
+                            const Paint &paint);
 
     // Whether the face's own character map is a Microsoft symbol map.
     bool isSymbolFace(const TextFace &face);
@@ -105,6 +112,7 @@ private:
     }
 
     FaceCache::Face acquire(const TextFace &face);
+    const Glyph &glyph(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper);
     Run shape(const FaceCache::Face &f, const TextFace &face, QStringView text);
     Glyph render(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper);
     void store(const Key &key, Glyph &&g);
@@ -112,8 +120,8 @@ private:
     int boldStrength(const FaceCache::Face &f) const;   // 26.6, at the face's size
     void drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
                       const Run &run, const QColor &color);
-    void drawOnPaper(QPainter &painter, const TextFace &face, int x, int baseline, const Run &run,
-                     const QColor &color);
+    void drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+                     const Run &run, const QColor &color);
     void drawLines(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
                    int width, const QColor &color, bool underline, bool strikeOut);
 
