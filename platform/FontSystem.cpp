@@ -309,6 +309,14 @@ QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily();
 
 TextEngine &FontSystem::engine() { return d->engine; }
 
+std::optional<TextFace> FontSystem::textFace(const FontSpec &request, int dpi)
+{
+    const FaceCatalogue::Resolution r = d->resolve(request);
+    if (r.face < 0)
+        return std::nullopt;
+    return d->textFace(request, dpi, r);
+}
+
 int FontSystem::pixelSize(const FontSpec &request, int dpi)
 {
     std::int64_t px = request.pixelHeight ? request.pixelHeight : pointsToPixels(request.size, dpi);

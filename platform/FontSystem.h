@@ -10,6 +10,7 @@
 
 class QPainter;
 class TextEngine;
+struct TextFace;
 
 // The way from a FontSpec to what draws it. A sample font resolves through
 // fontconfig to a face, measured and drawn by our own text engine; the
@@ -74,6 +75,9 @@ public:
     };
     Face resolve(const FontSpec &request);
 
+    // What the engine draws a sample font with; nothing when no face is
+    // installed at all.
+    std::optional<TextFace> textFace(const FontSpec &request, int dpi);
     TextEngine &engine();
 
 private:
