@@ -7,7 +7,7 @@ class QWidget;
 // For the font list benchmark: when QUORVEL_BENCH_EXIT_AFTER_PAINT is set,
 // prints how long the process took from its start to the end of the main
 // window's first paint ("first_paint_ms=..." on standard output) and ends
-// the run. The program reads no other environment variable.
+// the run.
 class FirstPaintProbe : public QObject {
     Q_OBJECT
 public:

@@ -3,152 +3,32 @@
 #include "app/MainFormSettings.h"
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
-#include "charmap/CellMetrics.h"
-#include "charmap/CharGrid.h"
-#include "charmap/Magnifier.h"
+#include "charmap/CharMapPane.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/OptionsUnit.h"
 #include "fontlist/CharsetTable.h"
+#include "fontlist/FontListContent.h"
+#include "fontlist/FontRow.h"
 #include "fontlist/IntegerParse.h"
-#include "platform/Application.h"
-#include "platform/BevelPanel.h"
-#include "platform/Commands.h"
+#include "fontlist/SamplePane.h"
 #include "platform/FlowToolBar.h"
 #include "platform/OwnerDrawListBox.h"
-#include "platform/FontSystem.h"
-#include "platform/LinkedButton.h"
-#include "platform/MenuRouter.h"
 #include "platform/PaintBox.h"
-#include "platform/SampleLabel.h"
 #include "platform/PaneSplitter.h"
-#include "platform/SystemMetrics.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStandardItemModel>
 #include <QStatusBar>
-#include <QVBoxLayout>
+#include <QToolButton>
 
-namespace {
-
-// Layout values of the window, in pixels.
-constexpr QSize LayoutClientSize(658, 354);
-constexpr QPoint LayoutTopLeft(195, 109);
-constexpr int ToolItemHeight = 22;
-constexpr int HeaderHeight = 17;
-constexpr int StatusBarHeight = 19;
-constexpr int StatusPanel0Width = 100;
-constexpr int LayoutCharMapHeight = 103;
-constexpr int LayoutFontSampleHeight = 60;
-constexpr int LayoutNameWidth = 300;
-constexpr int LayoutSampleWidth = 350;
-constexpr int MaxSectionWidth = 10000;
-
-enum HelpContext { MainFormHelp = 1, ToolBarHelp = 3, FontListHelp = 4, CharMapHelp = 5,
-                   FontSampleHelp = 6, StatusBarHelp = 7 };
-
-const char *const PictureFiles[] = {":/bold.xpm",          ":/italic.xpm",   ":/underline.xpm",
-                                    ":/strikeout.xpm",     ":/selectedfonts.xpm",
-                                    ":/allfonts.xpm",      ":/print.xpm",    ":/contents.xpm"};
-
-QIcon picture(int index)
-{
-    return index < 0 ? QIcon() : QIcon(QString::fromLatin1(PictureFiles[index]));
-}
-
-void setHelpContext(QWidget *w, int context)
-{
-    w->setProperty("helpContext", context);
-}
-
-const QString StrAq = QStringLiteral("Aq");
-
-} // namespace
-
-// ---------------------------------------------------------------- building
-
-struct ItemDef {
-    const char *name;
-    const char *caption;
-    QKeySequence shortcut;
-    int picture;
-    const char *hint;
-};
-
-static QAction *addItem(QMenu *menu, const ItemDef &def)
-{
-    auto *a = new QAction(QString::fromUtf8(def.caption), menu);
-    a->setObjectName(QString::fromLatin1(def.name));
-    if (!def.shortcut.isEmpty()) {
-        a->setShortcut(def.shortcut);
-        // Routed by MenuRouter; Qt's own shortcut map must not act on it too.
-        a->setShortcutContext(Qt::WidgetShortcut);
-    }
-    a->setIcon(picture(def.picture));
-    a->setIconVisibleInMenu(def.picture >= 0);
-    // Hints are kept but shown nowhere.
-    a->setToolTip(QString::fromUtf8(def.hint));
-    a->setStatusTip(QString());
-    menu->addAction(a);
-    return a;
-}
-
-static void addLine(QMenu *menu, const char *name)
-{
-    menu->addSeparator()->setObjectName(QString::fromLatin1(name));
-}
-
-static QAction *checkItem(QAction *a, bool checked)
-{
-    a->setCheckable(true);
-    a->setChecked(checked);
-    return a;
-}
-
-static void initResources()
-{
-    // The pictures are compiled into a static library, which the linker
-    // would otherwise leave out.
-    Q_INIT_RESOURCE(resources);
-}
-
-TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
-{
-    initResources();
-    setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Quorvel"));
-    setWindowIcon(QIcon(QStringLiteral(":/quorvel.xpm")));
-    setHelpContext(this, MainFormHelp);
-    setFont(FontSystem::instance().qfont(FontSpec::interfaceFont(), m_measureCanvas.dpiY()));
-
-    buildMenus();
-    buildContextMenus();
-    buildToolBar();
-    buildPanes();
-    buildStatusBar();
-    new MenuRouter(this, menuBar());
-    m_help = new HelpViewer(this);
-    new HelpAccess(m_help, this);   // F1 anywhere in the program
-
-    setTabOrder(SampleTextEdit, SampleSizeBox);
-    setTabOrder(SampleSizeBox, CharsetBox);
-    setTabOrder(CharsetBox, AllFontsBox);
-
-    resize(LayoutClientSize.width(), LayoutClientSize.height() + menuBar()->sizeHint().height());
-    move(LayoutTopLeft);
-
-    FormCreate();
-}
+// ------------------------------------------------------ creation, shutdown
 
 TMainForm::~TMainForm()
 {
@@ -156,314 +36,6 @@ TMainForm::~TMainForm()
     // The end of the run: the help viewer is told to close, opened or not.
     m_help->quit();
 }
-
-void TMainForm::buildMenus()
-{
-    QMenuBar *bar = menuBar();
-    bar->setObjectName(QStringLiteral("MainMenu"));
-    const auto menu = [&](const char *name, const char *caption) {
-        QMenu *m = bar->addMenu(QString::fromUtf8(caption));
-        m->setObjectName(QString::fromLatin1(name));
-        m->setToolTipsVisible(false);
-        return m;
-    };
-    const auto bind = [](QAction *a, void (TMainForm::*h)(), TMainForm *self) {
-        Commands::bind(a, [self, h] { (self->*h)(); });
-    };
-
-    FileMenu = menu("FileMenu", "&File");
-    UpdateFontsItem = addItem(FileMenu, {"UpdateFontsItem", "&Update Fonts", QKeySequence(Qt::CTRL | Qt::Key_D), -1, "Update Fonts"});
-    AlwaysOnTopItem = checkItem(addItem(FileMenu, {"AlwaysOnTopItem", "Always On &Top", QKeySequence(Qt::CTRL | Qt::Key_T), -1, "Always On Top"}), false);
-    addLine(FileMenu, "MenuLine1");
-    PrintFontsItem = addItem(FileMenu, {"PrintFontsItem", "&Print Fonts...", QKeySequence(Qt::CTRL | Qt::Key_P), 6, "Print Shown Fonts"});
-    PrinterSetupItem = addItem(FileMenu, {"PrinterSetupItem", "Printer &Setup...", {}, -1, "Printer Setup"});
-    addLine(FileMenu, "MenuLine4");
-    ExitItem = addItem(FileMenu, {"ExitItem", "E&xit", {}, -1, "Exit"});
-
-    ViewMenu = menu("ViewMenu", "&View");
-    ToolsPanelItem = checkItem(addItem(ViewMenu, {"ToolsPanelItem", "&Tools Panel", {}, -1, "Tools Panel"}), true);
-    CharMapItem = checkItem(addItem(ViewMenu, {"CharMapItem", "Char &Map", {}, -1, "Char Map"}), true);
-    FontSampleItem = checkItem(addItem(ViewMenu, {"FontSampleItem", "Font &Sample", {}, -1, "Font Sample"}), true);
-    addLine(ViewMenu, "MenuLine2");
-    SelectedFontsItem = addItem(ViewMenu, {"SelectedFontsItem", "S&elected Fonts Only", QKeySequence(Qt::CTRL | Qt::Key_S), 4, "Show Selected Fonts Only"});
-    AllFontsItem = addItem(ViewMenu, {"AllFontsItem", "&All Fonts", QKeySequence(Qt::CTRL | Qt::Key_A), 5, "Show All Fonts"});
-    SelectedFontsItem->setEnabled(false);
-    AllFontsItem->setEnabled(false);
-    addLine(ViewMenu, "MenuLine6");
-    OptionsItem = addItem(ViewMenu, {"OptionsItem", "&Options...", {}, -1, ""});
-
-    StyleMenu = menu("StyleMenu", "&Style");
-    BoldItem = checkItem(addItem(StyleMenu, {"BoldItem", "&Bold", QKeySequence(Qt::CTRL | Qt::Key_B), 0, "Bold"}), false);
-    ItalicItem = checkItem(addItem(StyleMenu, {"ItalicItem", "&Italic", QKeySequence(Qt::CTRL | Qt::Key_I), 1, "Italic"}), false);
-    UnderlineItem = checkItem(addItem(StyleMenu, {"UnderlineItem", "Under&line", QKeySequence(Qt::CTRL | Qt::Key_U), 2, "Underline"}), false);
-    StrikeOutItem = checkItem(addItem(StyleMenu, {"StrikeOutItem", "Strike &Out", QKeySequence(Qt::CTRL | Qt::Key_O), 3, "Strike Out"}), false);
-
-    HelpMenu = menu("HelpMenu", "&?");
-    ContentsItem = addItem(HelpMenu, {"ContentsItem", "&Contents", {}, 7, ""});
-    addLine(HelpMenu, "MenuLine5");
-    AboutItem = addItem(HelpMenu, {"AboutItem", "&About...", {}, -1, "About"});
-
-    bind(UpdateFontsItem, &TMainForm::UpdateFontsItemClick, this);
-    bind(AlwaysOnTopItem, &TMainForm::AlwaysOnTopItemClick, this);
-    bind(PrintFontsItem, &TMainForm::PrintFontsItemClick, this);
-    bind(PrinterSetupItem, &TMainForm::PrinterSetupItemClick, this);
-    bind(ExitItem, &TMainForm::ExitItemClick, this);
-    bind(ToolsPanelItem, &TMainForm::ToolsPanelItemClick, this);
-    bind(CharMapItem, &TMainForm::CharMapItemClick, this);
-    bind(FontSampleItem, &TMainForm::FontSampleItemClick, this);
-    bind(SelectedFontsItem, &TMainForm::SelectedFontsItemClick, this);
-    bind(AllFontsItem, &TMainForm::AllFontsItemClick, this);
-    bind(OptionsItem, &TMainForm::OptionsItemClick, this);
-    bind(BoldItem, &TMainForm::BoldItemClick, this);
-    bind(ItalicItem, &TMainForm::ItalicItemClick, this);
-    bind(UnderlineItem, &TMainForm::UnderlineItemClick, this);
-    bind(StrikeOutItem, &TMainForm::StrikeOutItemClick, this);
-    bind(ContentsItem, &TMainForm::ContentsItemClick, this);
-    bind(AboutItem, &TMainForm::AboutItemClick, this);
-}
-
-void TMainForm::buildContextMenus()
-{
-    const auto popup = [this](const char *name) {
-        auto *m = new QMenu(this);
-        m->setObjectName(QString::fromLatin1(name));
-        return m;
-    };
-    const auto bind = [this](QAction *a, void (TMainForm::*h)()) {
-        Commands::bind(a, [this, h] { (this->*h)(); });
-    };
-
-    ToolBarPopupMenu = popup("ToolBarPopupMenu");
-    ToolBarShowItem = checkItem(addItem(ToolBarPopupMenu, {"ToolBarShowItem", "&Show", {}, -1, ""}), true);
-    bind(ToolBarShowItem, &TMainForm::ToolsPanelItemClick);
-
-    ListBoxPopupMenu = popup("ListBoxPopupMenu");
-    ListBoxChangeItem = checkItem(addItem(ListBoxPopupMenu, {"ListBoxChangeItem", "Change &Font List", QKeySequence(Qt::CTRL | Qt::Key_F), -1, ""}), true);
-    // No command: choosing it runs nothing and leaves its check mark alone.
-    Commands::bind(ListBoxChangeItem, [] {});
-
-    CharMapMenu = popup("CharMapMenu");
-    CharMapPopupItem = checkItem(addItem(CharMapMenu, {"CharMapPopupItem", "&Char Map", {}, -1, ""}), true);
-    OptionsCMItem = addItem(CharMapMenu, {"OptionsCMItem", "&Options...", {}, -1, ""});
-    bind(CharMapPopupItem, &TMainForm::CharMapItemClick);
-    bind(OptionsCMItem, &TMainForm::OptionsItemClick);
-
-    FontSampleMenu = popup("FontSampleMenu");
-    FontSamplePopupItem = checkItem(addItem(FontSampleMenu, {"FontSamplePopupItem", "&Font Sample", {}, -1, ""}), true);
-    OptionsFSItem = addItem(FontSampleMenu, {"OptionsFSItem", "&Options...", {}, -1, ""});
-    bind(FontSamplePopupItem, &TMainForm::FontSampleItemClick);
-    bind(OptionsFSItem, &TMainForm::OptionsItemClick);
-
-    for (QMenu *m : {ToolBarPopupMenu, ListBoxPopupMenu, CharMapMenu, FontSampleMenu})
-        MenuRouter::setFirstItemDefault(m);
-}
-
-void TMainForm::buildToolBar()
-{
-    ToolBar = new FlowToolBar;
-    ToolBar->setObjectName(QStringLiteral("ToolBar"));
-    setHelpContext(ToolBar, ToolBarHelp);
-    MenuRouter::setContextMenu(ToolBar, ToolBarPopupMenu);
-
-    const auto box = [this](QWidget *w, const char *name, int width, const char *hint) {
-        w->setObjectName(QString::fromLatin1(name));
-        w->setFixedSize(width, ToolItemHeight);
-        w->setToolTip(QString::fromUtf8(hint));
-        w->setAccessibleName(QString::fromUtf8(hint));
-        ToolBar->flow()->addWidget(w);
-    };
-    const auto button = [this](QToolButton *b, const char *name, const char *hint) {
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoRaise(true);
-        b->setFixedSize(23, ToolItemHeight);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setToolTip(QString::fromUtf8(hint));
-        b->setAccessibleName(QString::fromUtf8(hint));
-        ToolBar->flow()->addWidget(b);
-        return b;
-    };
-
-    SampleTextEdit = new QLineEdit;
-    box(SampleTextEdit, "SampleTextEdit", 185, "Sample Text");
-    connect(SampleTextEdit, &QLineEdit::textChanged, this, [this] { Application::guard([this] { SampleTextEditChange(); }); });
-
-    SampleSizeBox = new QComboBox;
-    SampleSizeBox->setEditable(true);
-    SampleSizeBox->setInsertPolicy(QComboBox::NoInsert);
-    // Typing "1" must stay "1", not complete to "10".
-    SampleSizeBox->setCompleter(nullptr);
-    SampleSizeBox->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
-    SampleSizeBox->setMaxVisibleItems(16);
-    box(SampleSizeBox, "SampleSizeBox", 85, "Size");
-    connect(SampleSizeBox, &QComboBox::editTextChanged, this, [this] { Application::guard([this] { SampleSizeBoxChange(); }); });
-
-    ToolBar->addSeparator(QStringLiteral("Separator1"), 8);
-
-    CharsetBox = new QComboBox;
-    CharsetBox->addItems(CharsetTable::captions());
-    CharsetBox->setMaxVisibleItems(CharsetTable::captions().size());
-    box(CharsetBox, "CharsetBox", 145, "Charset");
-    connect(CharsetBox, &QComboBox::activated, this, [this] { Application::guard([this] { CharsetBoxChange(); }); });
-
-    ToolBar->addSeparator(QStringLiteral("Separator2"), 8);
-    BoldButton = button(new LinkedButton(BoldItem), "BoldButton", "Bold");
-    ItalicButton = button(new LinkedButton(ItalicItem), "ItalicButton", "Italic");
-    UnderlineButton = button(new LinkedButton(UnderlineItem), "UnderlineButton", "Underline");
-    StrikeoutButton = button(new LinkedButton(StrikeOutItem), "StrikeoutButton", "Strike Out");
-    ToolBar->addSeparator(QStringLiteral("Separator3"), 8);
-
-    SelectedFontsButton = button(new QToolButton, "SelectedFontsButton", "Show Selected Fonts Only");
-    SelectedFontsButton->setIcon(picture(4));
-    SelectedFontsButton->setEnabled(false);
-    connect(SelectedFontsButton, &QToolButton::clicked, this, [this] { Application::guard([this] { SelectedFontsItemClick(); }); });
-    AllFontsButton = button(new LinkedButton(AllFontsItem), "AllFontsButton", "Show All Fonts");
-    ToolBar->addSeparator(QStringLiteral("Separator4"), 8);
-    PrintButton = button(new LinkedButton(PrintFontsItem), "PrintButton", "Print Shown Fonts");
-}
-
-void TMainForm::buildPanes()
-{
-    auto *central = new QWidget;
-    central->setObjectName(QStringLiteral("ClientArea"));
-    auto *column = new QVBoxLayout(central);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(ToolBar);
-
-    MainPanel = new QWidget;
-    MainPanel->setObjectName(QStringLiteral("MainPanel"));
-    column->addWidget(MainPanel, 1);
-    auto *mainLayout = new QVBoxLayout(MainPanel);
-    mainLayout->setContentsMargins(0, 0, 0, 0);
-
-    // SubPanel: header, list, splitter, character map.
-    SubPanel = new QWidget;
-    SubPanel->setObjectName(QStringLiteral("SubPanel"));
-    auto *subLayout = new QVBoxLayout(SubPanel);
-    subLayout->setContentsMargins(0, 0, 0, 0);
-    subLayout->setSpacing(0);
-
-    HeaderControl = new QHeaderView(Qt::Horizontal);
-    HeaderControl->setObjectName(QStringLiteral("HeaderControl"));
-    auto *headerModel = new QStandardItemModel(0, 2, HeaderControl);
-    headerModel->setHorizontalHeaderLabels({QStringLiteral("Font Name"), QStringLiteral("Sample")});
-    HeaderControl->setModel(headerModel);
-    HeaderControl->setSectionsClickable(false);
-    HeaderControl->setHighlightSections(false);
-    HeaderControl->setStretchLastSection(false);
-    HeaderControl->setSectionResizeMode(QHeaderView::Interactive);
-    HeaderControl->setMinimumSectionSize(0);
-    HeaderControl->setMaximumSectionSize(MaxSectionWidth);
-    HeaderControl->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    HeaderControl->resizeSection(0, LayoutNameWidth);
-    HeaderControl->resizeSection(1, LayoutSampleWidth);
-    HeaderControl->setFixedHeight(HeaderHeight);
-    HeaderControl->setFocusPolicy(Qt::NoFocus);
-    connect(HeaderControl, &QHeaderView::sectionResized, this, [this] { Application::guard([this] { HeaderControlSectionResize(); }); });
-    subLayout->addWidget(HeaderControl);
-
-    AllFontsBox = new OwnerDrawListBox;
-    AllFontsBox->setObjectName(QStringLiteral("AllFontsBox"));
-    setHelpContext(AllFontsBox, FontListHelp);
-    MenuRouter::setContextMenu(AllFontsBox, ListBoxPopupMenu);
-    AllFontsBox->ownFont = FontSpec::interfaceFont();
-    AllFontsBox->onMeasureItem = [this](int i, int &h) { AllFontsBoxMeasureItem(i, h); };
-    AllFontsBox->onDrawItem = [this](int i, const QRect &r) { DrawItem(i, r); };
-    connect(AllFontsBox, &OwnerDrawListBox::userSelectionChanged, this, [this] { Application::guard([this] { AllFontsBoxClick(); }); });
-    connect(AllFontsBox, &OwnerDrawListBox::painted, this, [this] { emit viewRefreshed(QStringLiteral("FontList")); });
-
-    CharMap = new QScrollArea;
-    CharMap->setObjectName(QStringLiteral("CharMap"));
-    setHelpContext(CharMap, CharMapHelp);
-    MenuRouter::setContextMenu(CharMap, CharMapMenu);
-    CharMap->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    CharMap->setBackgroundRole(QPalette::Base);
-    QPalette white = CharMap->palette();
-    white.setColor(QPalette::Base, Qt::white);
-    white.setColor(QPalette::Window, Qt::white);
-    CharMap->setPalette(white);
-    CharMap->setWidgetResizable(false);
-    CharMap->setFocusPolicy(Qt::NoFocus);
-    CharMap->resize(CharMap->width(), LayoutCharMapHeight);
-    CharsPaintBox = new PaintBox;
-    CharsPaintBox->setObjectName(QStringLiteral("CharsPaintBox"));
-    CharsPaintBox->color = Qt::white;
-    CharsPaintBox->resize(365, 153);
-    CharsPaintBox->onPaint = [this] { CharsPaintBoxPaint(); };
-    CharsPaintBox->onMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseDown(b, s, x, y); };
-    CharsPaintBox->onMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseMove(s, x, y); };
-    CharsPaintBox->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseUp(b, s, x, y); };
-    CharsPaintBox->onDblClick = [this] { CharsPaintBoxDblClick(); };
-    CharMap->setWidget(CharsPaintBox);
-
-    SubSplitter = new PaneSplitter(AllFontsBox, CharMap);
-    SubSplitter->setObjectName(QStringLiteral("SubSplitter"));
-    SubSplitter->bar()->setObjectName(QStringLiteral("CharMapSplitter"));
-    SubSplitter->setPaneHeight(LayoutCharMapHeight);
-    subLayout->addWidget(SubSplitter, 1);
-
-    // FontSample: the font sample pane inside its bevel.
-    auto *fontSample = new BevelPanel(BevelPanel::Lowered);
-    FontSample = fontSample;
-    FontSample->setObjectName(QStringLiteral("FontSample"));
-    setHelpContext(FontSample, FontSampleHelp);
-    MenuRouter::setContextMenu(FontSample, FontSampleMenu);
-    FontPaintBox = new PaintBox(FontSample);
-    FontPaintBox->setObjectName(QStringLiteral("FontPaintBox"));
-    FontPaintBox->color = palette().color(QPalette::Button);
-    FontPaintBox->ownFont = FontSpec::interfaceFont();
-    FontPaintBox->onPaint = [this] { FontPaintBoxPaint(); };
-    fontSample->setFillChild(FontPaintBox);
-
-    MainSplitter = new PaneSplitter(SubPanel, FontSample);
-    MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
-    MainSplitter->bar()->setObjectName(QStringLiteral("FontSampleSplitter"));
-    MainSplitter->setPaneHeight(LayoutFontSampleHeight);
-    mainLayout->addWidget(MainSplitter);
-
-    // The magnifier floats above the other children of MainPanel.
-    auto *charPanel = new BevelPanel(BevelPanel::Raised, MainPanel);
-    CharPanel = charPanel;
-    CharPanel->setObjectName(QStringLiteral("CharPanel"));
-    CharPanel->setGeometry(8, 180, 85, 61);
-    CharLabel = new SampleLabel(CharPanel);
-    CharLabel->setObjectName(QStringLiteral("CharLabel"));
-    CharLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    CharLabel->setAutoFillBackground(true);
-    CharLabel->setTextFormat(Qt::PlainText);
-    FontSpec labelFont = FontSpec::interfaceFont();
-    labelFont.pixelHeight = 43;
-    CharLabel->setFont(FontSystem::instance().qfont(labelFont, m_measureCanvas.dpiY()));
-    charPanel->setFillChild(CharLabel);
-    CharPaintBox = new PaintBox(CharPanel);
-    CharPaintBox->setObjectName(QStringLiteral("CharPaintBox"));
-    CharPaintBox->setGeometry(28, 16, 0, 0);
-    CharPaintBox->hide();
-    CharPanel->hide();
-
-    setCentralWidget(central);
-}
-
-void TMainForm::buildStatusBar()
-{
-    StatusBar = new QStatusBar;
-    StatusBar->setObjectName(QStringLiteral("StatusBar"));
-    setHelpContext(StatusBar, StatusBarHelp);
-    StatusBar->setSizeGripEnabled(true);
-    StatusBar->setFixedHeight(StatusBarHeight);
-    StatusPanel0 = new QLabel;
-    StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
-    StatusPanel0->setFixedWidth(StatusPanel0Width);
-    StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanel1 = new QLabel;
-    StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
-    StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusBar->addWidget(StatusPanel0, 0);
-    StatusBar->addWidget(StatusPanel1, 1);
-    setStatusBar(StatusBar);
-}
-
-// ------------------------------------------------------ creation, shutdown
 
 void TMainForm::FormCreate()
 {
@@ -574,13 +146,7 @@ FontStyle TMainForm::styleFlags() const
 
 FontSpec TMainForm::sampleFont(const QString &family, int size) const
 {
-    FontSpec f;
-    f.family = family;
-    f.size = size;
-    f.charset = FCharset;
-    f.style = styleFlags();
-    f.sample = true;
-    return f;
+    return FontSpec::sample(family, size, FCharset, styleFlags());
 }
 
 void TMainForm::SampleTextEditChange()
@@ -632,8 +198,7 @@ void TMainForm::RefreshAllViews()
 
 QString TMainForm::currentFont() const
 {
-    const int i = AllFontsBox->itemIndex();
-    return i >= 0 && i < AllFontsBox->count() ? AllFontsBox->itemText(i) : QString();
+    return FontListContent::current(*AllFontsBox);
 }
 
 void TMainForm::repaintList()
@@ -653,12 +218,17 @@ void TMainForm::setSelectedFontsEnabled()
     SelectedFontsButton->setEnabled(SelectedFontsItem->isEnabled());
 }
 
+// `countText` has a %1 for the number of entries.
+void TMainForm::refillList(const QStringList &entries, const QString &countText)
+{
+    FontListContent::fill(*AllFontsBox, entries);
+    StatusPanel1->setText(AllFontsBox->itemText(0));
+    StatusPanel0->setText(countText.arg(AllFontsBox->count()));
+}
+
 void TMainForm::loadFontList()
 {
-    AllFontsBox->setItems(FontSystem::instance().installedFamilies());
-    AllFontsBox->setItemIndex(0);
-    StatusPanel1->setText(AllFontsBox->itemText(0));
-    StatusPanel0->setText(QStringLiteral("Found %1 font(s)").arg(AllFontsBox->count()));
+    refillList(FontListContent::installed(), QStringLiteral("Found %1 font(s)"));
 }
 
 void TMainForm::UpdateFontsItemClick()
@@ -686,14 +256,7 @@ void TMainForm::SelectedFontsItemClick()
         setSelectedFontsEnabled();
         return;
     }
-    QStringList selected;
-    for (int i = 0; i < AllFontsBox->count(); ++i)
-        if (AllFontsBox->isSelected(i))
-            selected.append(AllFontsBox->itemText(i));
-    AllFontsBox->setItems(selected);
-    AllFontsBox->setItemIndex(0);
-    StatusPanel1->setText(AllFontsBox->itemText(0));
-    StatusPanel0->setText(QStringLiteral("Selected %1 font(s)").arg(AllFontsBox->count()));
+    refillList(FontListContent::selected(*AllFontsBox), QStringLiteral("Selected %1 font(s)"));
 
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
@@ -712,31 +275,15 @@ void TMainForm::AllFontsBoxClick()
 
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)
 {
-    Canvas &canvas = AllFontsBox->canvas();
-    canvas.assignFont(FontSpec::interfaceFont());
-    const int h0 = canvas.textHeight(StrAq);
-    canvas.assignFont(sampleFont(AllFontsBox->itemText(index), FSampleSize));
-    const int h1 = canvas.textHeight(FSampleText.isEmpty() ? StrAq : FSampleText);
-    height = std::max(h0, h1);
+    height = FontRow::measure(AllFontsBox->canvas(),
+                              sampleFont(AllFontsBox->itemText(index), FSampleSize), FSampleText);
 }
 
 void TMainForm::DrawItem(int index, const QRect &rect)
 {
-    Canvas &canvas = AllFontsBox->canvas();
-    const int left = rect.x(), top = rect.y();
-    const int right = rect.x() + rect.width(), bottom = rect.y() + rect.height();
-    const int w0 = HeaderControl->sectionSize(0);
-    const int w1 = HeaderControl->sectionSize(1);
     const QString entry = AllFontsBox->itemText(index);
-
-    canvas.fillRect(rectLTRB(left, top, right, bottom));
-
-    canvas.assignFont(FontSpec::interfaceFont());
-    canvas.textRect(rectLTRB(left, top, w0 - 2, bottom), left, top, entry);
-
-    canvas.assignFont(sampleFont(entry, FSampleSize));
-    canvas.textRect(rectLTRB(w0 + 2, top, w0 + w1 - 2, bottom), w0 + 2, top,
-                    FSampleText.isEmpty() ? entry : FSampleText);
+    const FontRow row(rect, HeaderControl->sectionSize(0), HeaderControl->sectionSize(1));
+    row.draw(AllFontsBox->canvas(), entry, sampleFont(entry, FSampleSize), FSampleText);
 }
 
 void TMainForm::HeaderControlSectionResize()
@@ -749,39 +296,28 @@ void TMainForm::HeaderControlSectionResize()
 void TMainForm::FontPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("FontSample"));
-    Canvas &canvas = FontPaintBox->canvas();
-    const QRect clip = canvas.clipRect();
-    canvas.fillRect(clip);
     const QString font = currentFont();
-    if (font.isEmpty())
-        return;
-    canvas.assignFont(sampleFont(font, FFontSampleSize));
-    canvas.textOut(clip.x(), clip.y(), FSampleText.isEmpty() ? font : FSampleText);
+    SamplePane::paint(FontPaintBox->canvas(),
+                      font.isEmpty() ? std::nullopt : std::optional(sampleFont(font, FFontSampleSize)),
+                      FSampleText);
 }
 
 // ----------------------------------------------------------- character map
 
+CharMapPane TMainForm::charMapPane() const
+{
+    return CharMapPane({CharMap, CharsPaintBox, CharPaintBox, CharPanel, CharLabel, MainPanel});
+}
+
+CharMapPane::MapFont TMainForm::mapFont() const
+{
+    return {currentFont(), FCharMapSize, FCharset};
+}
+
 void TMainForm::CharsPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("CharMap"));
-    Canvas &canvas = CharsPaintBox->canvas();
-    // The box paints its own background, the map's white.
-    canvas.fillRect(canvas.clipRect());
-    // With no current font the grid stays empty, sized in the box's own font.
-    const QString font = currentFont();
-    if (!font.isEmpty())
-        CharGrid::setFont(canvas, font, FCharMapSize, FCharset, AllFontsBox->canvas().font().style);
-    const CharGrid grid(CellMetrics::measure(canvas));
-
-    // Width first, then height; an unchanged size does nothing.
-    const QSize box = grid.boxSize();
-    CharsPaintBox->resize(box.width(), CharsPaintBox->height());
-    CharsPaintBox->resize(CharsPaintBox->width(), box.height());
-
-    if (!font.isEmpty())
-        grid.drawCharacters(canvas);
-    grid.drawHorizontalLines(canvas);
-    grid.drawVerticalLines(canvas);
+    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style);
 }
 
 void TMainForm::RefreshAfterScroll()
@@ -796,68 +332,28 @@ void TMainForm::RefreshAfterScroll()
 
 void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
-    const QString font = currentFont();
-    if (button != Qt::LeftButton || font.isEmpty())
+    if (button != Qt::LeftButton)
         return;
-
-    QScrollBar *h = CharMap->horizontalScrollBar();
-    QScrollBar *v = CharMap->verticalScrollBar();
-    const QSize usable(CharMap->width() - SystemMetrics::horizontalScrollArrowWidth(),
-                       CharMap->height() - SystemMetrics::verticalScrollArrowHeight());
-    const Magnifier::ScrollBox scrollBox{
-        [this] { return CharsPaintBox->size(); },
-        [h] { return h->value(); },
-        [v] { return v->value(); },
-        [h](int pos) { h->setValue(pos); },
-        [v](int pos) { v->setValue(pos); },
-        [this] { RefreshAfterScroll(); },
-    };
-    const QPoint at = Magnifier::followPointer(QPoint(x, y), usable, scrollBox);
-
-    Canvas &map = CharsPaintBox->canvas();
-    CharGrid::setFont(map, font, FCharMapSize, FCharset, map.font().style);
-    const CharGrid grid(CellMetrics::measure(map));
-    Canvas &scratch = CharPaintBox->canvas();
-    scratch.assignFont(Magnifier::font(font, FPopupCharSize, FCharset, map.font().style));
-    const QSize magnifier = CellMetrics::measure(scratch);
-    const QPoint cell = grid.cellAt(at);
-
-    CharLabel->setSampleFont(scratch.font());
-    CharLabel->setText(scratch.oneCharString(CharGrid::codeAt(cell.y(), cell.x())));
-    CharPanel->resize(magnifier);
-    const QRect panel = Magnifier::panelRect(cell, grid.cell(), CharPanel->size(),
-                                             CharMap->mapTo(MainPanel, QPoint(0, 0)),
-                                             QPoint(h->value(), v->value()));
-    CharPanel->move(panel.topLeft());
-    CharPanel->raise();
-    CharPanel->show();
+    charMapPane().magnify(QPoint(x, y), mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
 }
 
 void TMainForm::CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y)
 {
     FMouseX = x;
     FMouseY = y;
-    if (!CharPanel->isHidden())
+    if (charMapPane().magnifierShown())
         CharsPaintBoxMouseDown(Qt::LeftButton, shift, x, y);
 }
 
 void TMainForm::CharsPaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
-    CharPanel->hide();
+    charMapPane().hideMagnifier();
     FontPaintBox->repaintNow();
 }
 
 void TMainForm::CharsPaintBoxDblClick()
 {
-    const QString font = currentFont();
-    if (font.isEmpty())
-        return;
-    const QPoint at = CharGrid::clampToBox(QPoint(FMouseX, FMouseY), CharsPaintBox->size());
-    Canvas &map = CharsPaintBox->canvas();
-    CharGrid::setFont(map, font, FCharMapSize, FCharset, map.font().style);
-    const CharGrid grid(CellMetrics::measure(map));
-    const QPoint cell = grid.cellAt(at);
-    const QString pick = CharGrid::pickText(map, CharGrid::codeAt(cell.y(), cell.x()));
+    const QString pick = charMapPane().pick(QPoint(FMouseX, FMouseY), mapFont());
     // Replaces the selection without taking the focus; the change handler
     // then repaints the views.
     if (!pick.isEmpty())

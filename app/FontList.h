@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charmap/CharMapPane.h"
 #include "platform/Canvas.h"
 #include "platform/SampleLabel.h"
 #include "printing/FontPrinting.h"
@@ -103,7 +104,7 @@ public:
     FontSpec sampleFont(const QString &family, int size) const;
     FontStyle styleFlags() const;
 
-    // Controls, named as the window's layout names them.
+    // Controls.
     FlowToolBar *ToolBar = nullptr;
     QLineEdit *SampleTextEdit = nullptr;
     QComboBox *SampleSizeBox = nullptr;
@@ -165,6 +166,9 @@ private:
     void buildContextMenus();
     void RefreshAllViews();
     void loadFontList();
+    void refillList(const QStringList &entries, const QString &countText);
+    CharMapPane charMapPane() const;
+    CharMapPane::MapFont mapFont() const;
     void setSelectedFontsEnabled();
     void repaintList();
     void remeasureList();
@@ -176,5 +180,4 @@ private:
 
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;
-    bool m_destroyed = false;
 };

@@ -1,5 +1,7 @@
 #include "CharGrid.h"
 
+#include "CellMetrics.h"
+
 #include "platform/Canvas.h"
 
 #include <algorithm>
@@ -7,13 +9,14 @@
 void CharGrid::setFont(Canvas &canvas, const QString &family, int points, std::uint8_t charset,
                        FontStyle style)
 {
-    FontSpec &f = canvas.font();
-    f.family = family;
-    f.size = points;
-    f.pixelHeight = 0;
-    f.charset = charset;
-    f.style = style;
-    f.sample = true;
+    canvas.assignFont(FontSpec::sample(family, points, charset, style));
+}
+
+CharGrid CharGrid::forFont(Canvas &canvas, const QString &family, int points,
+                           std::uint8_t charset, FontStyle style)
+{
+    setFont(canvas, family, points, charset, style);
+    return CharGrid(CellMetrics::measure(canvas));
 }
 
 QSize CharGrid::boxSize() const

@@ -33,6 +33,9 @@ public:
     // the canvas's text colour.
     static void setFont(Canvas &canvas, const QString &family, int points, std::uint8_t charset,
                         FontStyle style);
+    // The map font set on the canvas, and the grid measured in it.
+    static CharGrid forFont(Canvas &canvas, const QString &family, int points,
+                            std::uint8_t charset, FontStyle style);
 
     static int codeAt(int row, int column) { return FirstCode + Columns * row + column; }
 

@@ -2,8 +2,10 @@
 
 #include "CharGrid.h"
 
+#include "platform/Rounding.h"
+
 #include <algorithm>
-#include <cmath>
+#include <cstdint>
 
 QPoint Magnifier::followPointer(QPoint pointer, QSize usable, const ScrollBox &box)
 {
@@ -31,34 +33,18 @@ QPoint Magnifier::followPointer(QPoint pointer, QSize usable, const ScrollBox &b
     return {x, y};
 }
 
-FontSpec Magnifier::font(const QString &family, int points, std::uint8_t charset, FontStyle style)
-{
-    FontSpec f;
-    f.family = family;
-    f.size = points;
-    f.charset = charset;
-    f.style = style;
-    f.color = Qt::black;
-    f.sample = true;
-    return f;
-}
-
 QRect Magnifier::panelRect(QPoint cell, QSize cellSize, QSize panelSize, QPoint mapOrigin,
                            QPoint scroll)
 {
-    const double left = (cell.x() + 0.5) * cellSize.width() - panelSize.width() / 2
-                        + mapOrigin.x() - scroll.x();
-    const double top = (cell.y() + 0.5) * cellSize.height() - panelSize.height() / 2
-                       + mapOrigin.y() - scroll.y();
-    return {QPoint(roundHalfEven(left), roundHalfEven(top)), panelSize};
-}
-
-int Magnifier::roundHalfEven(double v)
-{
-    const double down = std::floor(v);
-    const double frac = v - down;
-    double r = down;
-    if (frac > 0.5 || (frac == 0.5 && std::fmod(down, 2.0) != 0.0))
-        r = down + 1;
-    return int(r);
+    // The cell's centre lies on a half pixel for an odd cell size: counted in
+    // half pixels, it rounds exactly.
+    const auto halves = [](int index, int cellLength, int panelLength, int origin, int scrolled) {
+        return std::int64_t(2 * index + 1) * cellLength - 2 * (panelLength / 2)
+               + 2 * (std::int64_t(origin) - scrolled);
+    };
+    const int left = roundHalfEven(halves(cell.x(), cellSize.width(), panelSize.width(),
+                                          mapOrigin.x(), scroll.x()), 2);
+    const int top = roundHalfEven(halves(cell.y(), cellSize.height(), panelSize.height(),
+                                         mapOrigin.y(), scroll.y()), 2);
+    return {QPoint(left, top), panelSize};
 }

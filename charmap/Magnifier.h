@@ -1,12 +1,8 @@
 #pragma once
 
-#include "platform/FontSpec.h"
-
 #include <QPoint>
 #include <QRect>
 #include <QSize>
-#include <QString>
-#include <cstdint>
 #include <functional>
 
 // Where the magnifier goes: the auto-scroll that brings the pointer into
@@ -29,16 +25,9 @@ public:
     // the pointer kept inside the paint box.
     static QPoint followPointer(QPoint pointer, QSize usable, const ScrollBox &box);
 
-    // The magnifier font: the map's family, charset and style at its own
-    // point size, black.
-    static FontSpec font(const QString &family, int points, std::uint8_t charset, FontStyle style);
-
     // The panel of the given size centred over a cell (x = column,
     // y = row), in the coordinates of the area holding both the scroll box
     // (at mapOrigin) and the panel, with the grid scrolled by `scroll`.
     static QRect panelRect(QPoint cell, QSize cellSize, QSize panelSize, QPoint mapOrigin,
                            QPoint scroll);
-
-    // Nearest integer, a half going to the even neighbour.
-    static int roundHalfEven(double v);
 };

@@ -108,7 +108,7 @@ int Canvas::sampleWidth(const QString &text)
 
 int Canvas::textWidth(const QString &text)
 {
-    if (m_font.sample)
+    if (m_font.isSample)
         return sampleWidth(text);
     FontSystem &fs = FontSystem::instance();
     const QFont f = fs.qfont(m_font, m_dpiY);
@@ -127,7 +127,7 @@ QList<QSize> Canvas::textExtents(const QStringList &texts)
     const int height = fs.lineHeight(m_font, m_dpiY);
     QList<QSize> extents;
     extents.reserve(texts.size());
-    if (m_font.sample) {
+    if (m_font.isSample) {
         for (const QString &t : texts)
             extents.append(QSize(sampleWidth(t), height));
         return extents;
@@ -167,7 +167,7 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
     m_painter->save();
     if (clip)
         m_painter->setClipRect(*clip, Qt::IntersectClip);
-    if (!m_font.sample) {
+    if (!m_font.isSample) {
         m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height), m_brush);
         drawQtText(m_font, x, y, shown, right);
     } else {

@@ -58,9 +58,7 @@ public:
     // area being repainted.
     void begin(QPainter *painter, const QRect &clip);
     void end();
-    bool isPainting() const { return m_painter != nullptr; }
     QRect clipRect() const { return m_clip; }
-    QPainter *painter() const { return m_painter; }
 
     // Extent of a text in the current font: width is the advance, height the
     // font's line height (the same for every text).

@@ -26,11 +26,24 @@ struct FontSpec {
     // A sample font (a family the user looks at) is drawn by our own text
     // engine from the face fontconfig picks; any other font, such as the
     // interface font, is a plain Qt font.
-    bool sample = false;
+    bool isSample = false;
 
     bool operator==(const FontSpec &) const = default;
 
     static FontSpec interfaceFont() { return FontSpec{}; }
+
+    // The font a sample is drawn in: the list's rows, the sample pane, the
+    // map, the magnifier and the printout all take it from here.
+    static FontSpec sample(const QString &family, int size, std::uint8_t charset, FontStyle style)
+    {
+        FontSpec f;
+        f.family = family;
+        f.size = size;
+        f.charset = charset;
+        f.style = style;
+        f.isSample = true;
+        return f;
+    }
 };
 
 // Character height in pixels for a size in points: round(S * dpi / 72), half

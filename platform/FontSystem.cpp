@@ -351,7 +351,7 @@ FontSystem::LineMetrics FontSystem::lineMetrics(const FontSpec &request, int dpi
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
     const int px = pixelSize(request, dpi);
-    if (r.face < 0 || !request.sample) {
+    if (r.face < 0 || !request.isSample) {
         const QFontMetrics fm(d->qtFont(r, px, false, false));
         return {fm.ascent(), fm.descent()};
     }

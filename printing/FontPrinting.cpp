@@ -52,8 +52,11 @@ void FontPrinting::printerSetup()
 namespace {
 
 // The platform's print dialog with the printer, its properties and the
-// copies. Qt's dialog offers the spooler's own page ranges whatever the
-// options say, so the range group is taken away each time it is shown.
+// copies. Qt has no public way to leave the page ranges out: with CUPS its
+// dialog shows the range group for the spooler's own page selection exactly
+// when PrintPageRange is off, whatever setOptions, setOption or setMinMax
+// say. So the group is found by its object name and hidden each time the
+// dialog is shown.
 class FontPrintDialog : public QPrintDialog {
 public:
     using QPrintDialog::QPrintDialog;

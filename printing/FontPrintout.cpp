@@ -1,9 +1,9 @@
 #include "FontPrintout.h"
 
 #include "platform/Printer.h"
+#include "platform/Rounding.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -16,12 +16,13 @@ const QString HeightProbe = QStringLiteral("Aq");
 constexpr int CellSlack = 2;         // a text cell reaches this far below the font's height
 constexpr int CellGap = 5;           // between the column split and each cell
 
+// The header, info and name fonts: text in an interface font, so that a
+// PDF of the catalog can be searched by family name.
 FontSpec makeFont(const QString &family, int size, bool bold, const QColor &color)
 {
     FontSpec f;
     f.family = family;
     f.size = size;
-    f.charset = 1;
     f.style.bold = bold;
     f.color = color;
     return f;
@@ -34,26 +35,9 @@ const Canvas::Pen RowPen{Black, 1, Qt::DotLine};
 
 const QString FontPrintout::Title = QStringLiteral("Quorvel - Printing Fonts");
 
-int FontPrintout::roundHalfEven(std::int64_t numerator, std::int64_t denominator)
-{
-    if (denominator == 0)
-        return 0;
-    if (denominator < 0) {
-        numerator = -numerator;
-        denominator = -denominator;
-    }
-    // Floor division, so the remainder is never negative.
-    std::int64_t whole = numerator / denominator;
-    std::int64_t rest = numerator % denominator;
-    if (rest < 0) {
-        --whole;
-        rest += denominator;
-    }
-    if (2 * rest > denominator || (2 * rest == denominator && whole % 2 != 0))
-        ++whole;
-    return int(std::clamp<std::int64_t>(whole, INT_MIN, INT_MAX));
-}
-
+// The margins and row advances are tenths and twentieths of whole pixels, so
+// they are rounded exactly: in doubles 55 x 1.1 comes out just above 60.5 and
+// would round up.
 FontPrintout::Layout FontPrintout::Layout::measure(int width, int height, int headerHeight)
 {
     Layout l;
@@ -71,8 +55,7 @@ FontPrintout::FontPrintout(Printer &printer, const Input &input)
       m_input(input),
       m_headerFont(makeFont(QStringLiteral("Arial"), 20, true, Blue)),
       m_infoFont(makeFont(QStringLiteral("Courier"), 12, false, Blue)),
-      m_nameFont(makeFont(QStringLiteral("MS Sans Serif"), 12, false, Black)),
-      m_sampleFont(makeFont(QStringLiteral("MS Sans Serif"), 12, false, Black))
+      m_nameFont(makeFont(QStringLiteral("MS Sans Serif"), 12, false, Black))
 {
 }
 
@@ -99,10 +82,6 @@ void FontPrintout::printCopy()
     drawRule(m_layout.firstPageRuleY());
     m_y = m_layout.firstPageRowsTop();
 
-    m_sampleFont.size = m_input.sampleSize;
-    m_sampleFont.charset = m_input.charset;
-    m_sampleFont.style = m_input.style;
-    m_sampleFont.sample = true;
     canvas.setPen(RowPen);
     const qsizetype count = m_input.entries.size();
     for (qsizetype i = 0; i < count; ++i)
@@ -153,8 +132,7 @@ void FontPrintout::drawRule(int y)
 void FontPrintout::selectSampleFont(const QString &family)
 {
     Canvas &canvas = m_printer.canvas();
-    canvas.setFont(m_sampleFont);
-    canvas.font().family = family;
+    canvas.setFont(FontSpec::sample(family, m_input.sampleSize, m_input.charset, m_input.style));
 }
 
 // The taller of "Aq" in the row's sample font and in the name font; the

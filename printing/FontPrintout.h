@@ -51,12 +51,6 @@ public:
 
     static const QString Title;    // the document name of every job
 
-    // numerator / denominator to the nearest integer, a half going to the
-    // even neighbour. The margins and row advances are tenths and twentieths
-    // of whole pixels, so they are rounded exactly: in doubles 55 x 1.1 comes
-    // out just above 60.5 and would round up.
-    static int roundHalfEven(std::int64_t numerator, std::int64_t denominator);
-
     FontPrintout(Printer &printer, const Input &input);
 
     // Prints `copies` separate jobs; none when copies is below 1.
@@ -81,7 +75,6 @@ private:
     const FontSpec m_headerFont;
     const FontSpec m_infoFont;
     const FontSpec m_nameFont;
-    FontSpec m_sampleFont;
     Layout m_layout;
     int m_y = 0;
 };

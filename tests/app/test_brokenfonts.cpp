@@ -123,7 +123,7 @@ private slots:
         FontSpec spec;
         spec.family = QStringLiteral("Broken B20 Tglyf");
         spec.pixelHeight = 40;
-        spec.sample = true;
+        spec.isSample = true;
         const std::optional<TextFace> face = fs.textFace(spec, 96);
         QVERIFY(face);
         TextEngine &engine = fs.engine();

@@ -261,7 +261,9 @@ private slots:
             const QString entry = f->AllFontsBox->itemText(i);
             const int sample = fs.lineHeight(f->sampleFont(entry, size), dpi);
             QCOMPARE(f->AllFontsBox->rowHeight(i), std::max(floor, sample));
-            QVERIFY(f->AllFontsBox->rowHeight(i) >= floor);
+            // At 1 point every sample is lower than the interface font's line.
+            if (size == 1)
+                QCOMPARE(f->AllFontsBox->rowHeight(i), floor);
             if (size == 72)
                 QVERIFY2(f->AllFontsBox->rowHeight(i) >= 96, qPrintable(entry));
         }

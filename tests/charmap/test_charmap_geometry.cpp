@@ -119,27 +119,6 @@ private slots:
             QCOMPARE(lines.at(8 + i).rect, QRect(QPoint(i * 13, 0), QPoint(i * 13, 133)));
     }
 
-    void roundHalfEven_data()
-    {
-        QTest::addColumn<double>("value");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("12.5") << 12.5 << 12;
-        QTest::newRow("13.5") << 13.5 << 14;
-        QTest::newRow("-0.5") << -0.5 << 0;
-        QTest::newRow("-13.5") << -13.5 << -14;
-        QTest::newRow("-12.5") << -12.5 << -12;
-        QTest::newRow("152.5") << 152.5 << 152;
-        QTest::newRow("whole") << 7.0 << 7;
-        QTest::newRow("-3") << -3.0 << -3;
-    }
-
-    void roundHalfEven()
-    {
-        QFETCH(double, value);
-        QFETCH(int, expected);
-        QCOMPARE(Magnifier::roundHalfEven(value), expected);
-    }
-
     // Cells 13 x 19 (box 418 x 135), magnifier 40 x 52, the scroll box at
     // (0, 150), 300 x 103 outside, arrows of 16 pixels: usable 284 x 87.
     // Its viewport is taken as 296 x 99 (a 2-pixel border each side), so the
@@ -228,7 +207,7 @@ private slots:
 
     void magnifierFont()
     {
-        const FontSpec f = Magnifier::font(QStringLiteral("Liberation Serif"), 200, 204, FontStyle{false, true});
+        const FontSpec f = FontSpec::sample(QStringLiteral("Liberation Serif"), 200, 204, FontStyle{false, true});
         QCOMPARE(f.family, QStringLiteral("Liberation Serif"));
         QCOMPARE(f.size, 200);
         QCOMPARE(f.pixelHeight, 0);

@@ -3,6 +3,7 @@
 # the help file installed beside it, and ending the program closes the
 # viewer with it.
 set -euo pipefail
+. "$(cd "$(dirname "$0")/../e2e" && pwd)/menu.sh"
 work=$(mktemp -d)
 pid=
 cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
@@ -30,9 +31,7 @@ colors=$(sed -n 's/^colors=//p' <<<"$report")
 # File > Exit from the main window; the viewer goes with the program.
 xdotool windowfocus --sync "$wid"
 sleep 0.3
-xdotool key alt+f
-sleep 0.3
-xdotool key x
+open_menu "$pid" f x || { echo "the File menu did not open"; exit 1; }
 for _ in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1

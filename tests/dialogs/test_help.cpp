@@ -232,7 +232,6 @@ private slots:
             p->form->ContentsItem->trigger();
         QPointer<QTextBrowser> window = p->form->helpViewer()->window();
         QCOMPARE(window.isNull(), !helpOpened);
-        QSignalSpy &spy = p->spy;
         Requests seen;
         QObject::connect(p->form->helpViewer(), &HelpViewer::requested,
                          [&](int r, const QString &d) { seen << qMakePair(r, d); });
@@ -241,7 +240,6 @@ private slots:
         p->form.form.reset();
         QCOMPARE(seen, (Requests{{HelpViewer::Quit, ""}}));
         QVERIFY(window.isNull());
-        Q_UNUSED(spy);
     }
 };
 

@@ -49,18 +49,8 @@ ended() {
 
 key() { xdotool key --delay 60 "$@"; sleep 0.2; }
 
-windows() { xdotool search --onlyvisible --pid "$pid" '' 2>/dev/null | wc -l; }
-
-# Opens a menu with Alt+KEY and picks ITEM once the menu is on screen, so a
-# slow machine never sends the item's letter to the window instead.
-menu() {
-  local before
-  before=$(windows)
-  xdotool key "alt+$1"
-  for _ in $(seq 50); do [ "$(windows)" -gt "$before" ] && break; sleep 0.1; done
-  [ "$(windows)" -gt "$before" ] || fail "menu alt+$1 did not open"
-  key "$2"
-}
+. "$here/menu.sh"
+menu() { open_menu "$pid" "$1" "$2" || fail "menu alt+$1 did not open"; }
 
 value() { sed -n "s/^\"$1\"=\"\(.*\)\"\r\?$/\1/p" "$store"; }
 

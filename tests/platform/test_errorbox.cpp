@@ -26,16 +26,22 @@ private slots:
         QCOMPARE(Application::errorBoxText(message), shown);
     }
 
-    // A handler that throws ends; the box shows the message; the caller goes on.
+    // A handler that throws ends; the box shows the message; the caller goes
+    // on, and the next handler runs as usual.
     void guardShowsAndGoesOn()
     {
         QStringList shown;
         Application::errorPresenter = [&](const QString &t) { shown << t; };
-        bool after = false;
-        Application::guard([] { throw QuorvelError(QStringLiteral("There is no default printer currently selected")); });
-        after = true;
+        bool escaped = false, nextRan = false;
+        try {
+            Application::guard([] { throw QuorvelError(QStringLiteral("There is no default printer currently selected")); });
+            Application::guard([&] { nextRan = true; });
+        } catch (...) {
+            escaped = true;
+        }
+        QVERIFY(!escaped);
+        QVERIFY(nextRan);
         QCOMPARE(shown, QStringList{QStringLiteral("There is no default printer currently selected.")});
-        QVERIFY(after);
         Application::errorPresenter = nullptr;
     }
 };

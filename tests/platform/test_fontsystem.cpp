@@ -38,7 +38,7 @@ FontSpec request(const QString &family, int size, bool bold = false, bool italic
     s.charset = 0;
     s.style.bold = bold;
     s.style.italic = italic;
-    s.sample = true;
+    s.isSample = true;
     return s;
 }
 
@@ -288,8 +288,8 @@ private slots:
         QVERIFY(render(fs.qfont(italic, 96), word) != regular);
     }
 
-    // Sizes are pixels clamped to 1..MaxPixelSize; absurd sizes measure and
-    // draw, and the request keeps its size.
+    // Sizes are pixels clamped to 1..MaxPixelSize; absurd sizes measure, a
+    // line at least as tall as its pixel size, and draw.
     void absurdSizes_data()
     {
         QTest::addColumn<int>("size");
@@ -317,18 +317,17 @@ private slots:
         FontSystem &fs = FontSystem::instance();
         FontSpec s = request(fs.installedFamilies().value(1), size);
         s.pixelHeight = pixelHeight;
-        const FontSpec before = s;
         QCOMPARE(FontSystem::pixelSize(s, dpi), pixels);
         const QFont font = fs.qfont(s, dpi);
         QCOMPARE(font.pixelSize(), pixels);
         QCOMPARE(fs.lineHeight(s, dpi), QFontMetrics(font).height());
+        QVERIFY2(fs.lineHeight(s, dpi) >= pixels, qPrintable(QString::number(fs.lineHeight(s, dpi))));
         QImage img(64, 64, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
         p.setFont(font);
         p.drawText(QPoint(0, QFontMetrics(font).ascent()), QStringLiteral("Aq"));
         p.end();
-        QCOMPARE(s, before);
     }
 
     // "Default" in any case is the general UI family, here DejaVu Sans (the

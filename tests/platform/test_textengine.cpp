@@ -25,7 +25,7 @@ FontSpec sample(const QString &family, int px, bool bold = false, bool italic = 
     s.charset = 0;
     s.style.bold = bold;
     s.style.italic = italic;
-    s.sample = true;
+    s.isSample = true;
     return s;
 }
 

@@ -1,0 +1,96 @@
+#include "CharMapPane.h"
+
+#include "CellMetrics.h"
+#include "CharGrid.h"
+#include "Magnifier.h"
+
+#include "platform/FontSystem.h"
+#include "platform/PaintBox.h"
+#include "platform/SampleLabel.h"
+#include "platform/SystemMetrics.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+void CharMapPane::paint(const MapFont &font, FontStyle style) const
+{
+    Canvas &canvas = m_w.grid->canvas();
+    // The box paints its own background, the map's white.
+    canvas.fillRect(canvas.clipRect());
+    const CharGrid grid = font.family.isEmpty()
+        ? CharGrid(CellMetrics::measure(canvas))
+        : CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
+
+    // Width first, then height; an unchanged size does nothing.
+    const QSize box = grid.boxSize();
+    m_w.grid->resize(box.width(), m_w.grid->height());
+    m_w.grid->resize(m_w.grid->width(), box.height());
+
+    if (!font.family.isEmpty())
+        grid.drawCharacters(canvas);
+    grid.drawHorizontalLines(canvas);
+    grid.drawVerticalLines(canvas);
+}
+
+void CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,
+                          const std::function<void()> &refreshAfterScroll) const
+{
+    if (font.family.isEmpty())
+        return;
+    QScrollArea *map = m_w.scrollBox;
+    QScrollBar *h = map->horizontalScrollBar();
+    QScrollBar *v = map->verticalScrollBar();
+    const QSize usable(map->width() - SystemMetrics::horizontalScrollArrowWidth(),
+                       map->height() - SystemMetrics::verticalScrollArrowHeight());
+    PaintBox *gridBox = m_w.grid;
+    const Magnifier::ScrollBox scrollBox{
+        [gridBox] { return gridBox->size(); },
+        [h] { return h->value(); },
+        [v] { return v->value(); },
+        [h](int pos) { h->setValue(pos); },
+        [v](int pos) { v->setValue(pos); },
+        refreshAfterScroll,
+    };
+    const QPoint at = Magnifier::followPointer(pointer, usable, scrollBox);
+
+    Canvas &canvas = gridBox->canvas();
+    const FontStyle style = canvas.font().style;
+    const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
+    Canvas &scratch = m_w.scratch->canvas();
+    scratch.assignFont(FontSpec::sample(font.family, popupPoints, font.charset, style));
+    const QSize magnifier = CellMetrics::measure(scratch);
+    const QPoint cell = grid.cellAt(at);
+
+    m_w.label->setSampleFont(scratch.font());
+    m_w.label->setText(scratch.oneCharString(CharGrid::codeAt(cell.y(), cell.x())));
+    m_w.panel->resize(magnifier);
+    const QRect panel = Magnifier::panelRect(cell, grid.cell(), m_w.panel->size(),
+                                             map->mapTo(m_w.area, QPoint(0, 0)),
+                                             QPoint(h->value(), v->value()));
+    m_w.panel->move(panel.topLeft());
+    m_w.panel->raise();
+    m_w.panel->show();
+}
+
+void CharMapPane::hideMagnifier() const
+{
+    m_w.panel->hide();
+}
+
+bool CharMapPane::magnifierShown() const
+{
+    return !m_w.panel->isHidden();
+}
+
+QString CharMapPane::pick(QPoint pointer, const MapFont &font) const
+{
+    if (font.family.isEmpty())
+        return QString();
+    const QPoint at = CharGrid::clampToBox(pointer, m_w.grid->size());
+    Canvas &canvas = m_w.grid->canvas();
+    const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset,
+                                            canvas.font().style);
+    const QPoint cell = grid.cellAt(at);
+    return CharGrid::pickText(canvas, CharGrid::codeAt(cell.y(), cell.x()));
+}

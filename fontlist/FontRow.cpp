@@ -1,0 +1,50 @@
+#include "FontRow.h"
+
+#include "platform/Canvas.h"
+
+#include <algorithm>
+
+namespace {
+
+const QString StrAq = QStringLiteral("Aq");
+
+} // namespace
+
+QRect FontRow::nameCell() const
+{
+    return rectLTRB(m_rect.x(), m_rect.y(), m_w0 - CellGap, m_rect.y() + m_rect.height());
+}
+
+QRect FontRow::sampleCell() const
+{
+    return rectLTRB(m_w0 + CellGap, m_rect.y(), m_w0 + m_w1 - CellGap,
+                    m_rect.y() + m_rect.height());
+}
+
+QString FontRow::sampleText(const QString &entry, const QString &text)
+{
+    return text.isEmpty() ? entry : text;
+}
+
+int FontRow::measure(Canvas &canvas, const FontSpec &sample, const QString &text)
+{
+    canvas.assignFont(FontSpec::interfaceFont());
+    const int h0 = canvas.textHeight(StrAq);
+    canvas.assignFont(sample);
+    const int h1 = canvas.textHeight(text.isEmpty() ? StrAq : text);
+    return std::max(h0, h1);
+}
+
+void FontRow::draw(Canvas &canvas, const QString &entry, const FontSpec &sample,
+                   const QString &text) const
+{
+    canvas.fillRect(m_rect);
+
+    canvas.assignFont(FontSpec::interfaceFont());
+    const QPoint name = nameOrigin();
+    canvas.textRect(nameCell(), name.x(), name.y(), entry);
+
+    canvas.assignFont(sample);
+    const QPoint at = sampleOrigin();
+    canvas.textRect(sampleCell(), at.x(), at.y(), sampleText(entry, text));
+}

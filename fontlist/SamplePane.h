@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/FontSpec.h"
+
+#include <QString>
+#include <optional>
+
+class Canvas;
+
+// The large sample pane: the sample text (or the family's name while the
+// text is empty) at the pane's top-left corner in the current entry's sample
+// font; only the background while there is no current entry.
+class SamplePane {
+public:
+    static void paint(Canvas &canvas, const std::optional<FontSpec> &sample, const QString &text);
+};
