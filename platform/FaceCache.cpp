@@ -272,8 +272,12 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
             return {};
         }
     }
-    if (!setSize(*e, px))
+    // A face that cannot take the size is given up like one that cannot be
+    // opened, rather than tried again at every paint.
+    if (!setSize(*e, px)) {
+        m_failed.insert(id, true);
         return {};
+    }
     Face out;
     out.ft = e->ft;
     out.hb = e->hb;

@@ -13,6 +13,7 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -43,6 +44,24 @@ QString pdfInfo(const QString &pdf, const QString &key)
 }
 
 // Height in points of the first word box reading `word` (pdftotext -bbox).
+// The first page rendered by poppler at a low resolution.
+QImage firstPage(const QString &pdf)
+{
+    const QString stem = pdf + QStringLiteral("-page");
+    run("pdftoppm", {"-r", "40", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, stem});
+    return QImage(stem + QStringLiteral(".png"));
+}
+
+// Pixels darker than mid-grey inside r.
+int darkPixels(const QImage &img, const QRect &r)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
+        for (int x = r.left(); x <= r.right() && x < img.width(); ++x)
+            n += qGray(img.pixel(x, y)) < 128;
+    return n;
+}
+
 double wordHeight(const QString &pdf, const QString &word)
 {
     const QRegularExpression re(
@@ -132,8 +151,13 @@ private slots:
         QVERIFY(text.contains(QRegularExpression("\\nSample: +Wavy sample\\n")));
         const qsizetype first = text.indexOf(shown[0]), second = text.indexOf(shown[1], first + 1);
         QVERIFY(first > 0 && second > first);
-        // The samples go on paper as outlines, so only the info line is text.
+        // The samples go on paper as outlines, so only the info line is
+        // text; the right half of the two rows under the header is inked.
         QCOMPARE(text.count("Wavy sample"), 1);
+        const QImage page = firstPage(pdf);
+        QVERIFY(!page.isNull());
+        const QRect samples(page.width() / 2 + 4, page.height() / 8, page.width() / 2 - 8, page.height() / 12);
+        QVERIFY(darkPixels(page, samples) > 20);
         QVERIFY(QRegularExpression("\\n\\s+1\\s*\\f?\\s*$").match(text).hasMatch());
 
         // 20 and 12 points on paper; a word's box is its size or a little
