@@ -73,29 +73,47 @@ QImage toImage(const FT_Bitmap &b)
     }
 }
 
+// An outline as a path in pixels, y down. Points are kept to a grid (a
+// whole pixel for glyphs of 100 pixels and more, which only printers ask
+// for, else a quarter): finer than paper shows, and numbers a PDF writes
+// short. Conics become cubics here so their control points keep the grid.
 struct PathBuilder {
     QPainterPath path;
-    static QPointF at(const FT_Vector *v) { return {v->x / 64.0, -v->y / 64.0}; }
+    double grid = 4;   // steps per pixel
+    QPointF last;
+
+    QPointF snap(double x, double y) const { return {std::round(x * grid) / grid, std::round(y * grid) / grid}; }
+    QPointF at(const FT_Vector *v) const { return snap(v->x / 64.0, -v->y / 64.0); }
+    static PathBuilder *self(void *u) { return static_cast<PathBuilder *>(u); }
     static int moveTo(const FT_Vector *to, void *u)
     {
-        auto *b = static_cast<PathBuilder *>(u);
+        PathBuilder *b = self(u);
         b->path.closeSubpath();
-        b->path.moveTo(at(to));
+        b->last = b->at(to);
+        b->path.moveTo(b->last);
         return 0;
     }
     static int lineTo(const FT_Vector *to, void *u)
     {
-        static_cast<PathBuilder *>(u)->path.lineTo(at(to));
+        PathBuilder *b = self(u);
+        b->last = b->at(to);
+        b->path.lineTo(b->last);
         return 0;
     }
     static int conicTo(const FT_Vector *c, const FT_Vector *to, void *u)
     {
-        static_cast<PathBuilder *>(u)->path.quadTo(at(c), at(to));
+        PathBuilder *b = self(u);
+        const QPointF p0 = b->last, p1(c->x / 64.0, -c->y / 64.0), p2 = b->at(to);
+        const QPointF c1 = p0 + (p1 - p0) * (2.0 / 3), c2 = p2 + (p1 - p2) * (2.0 / 3);
+        b->path.cubicTo(b->snap(c1.x(), c1.y()), b->snap(c2.x(), c2.y()), p2);
+        b->last = p2;
         return 0;
     }
     static int cubicTo(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void *u)
     {
-        static_cast<PathBuilder *>(u)->path.cubicTo(at(c1), at(c2), at(to));
+        PathBuilder *b = self(u);
+        b->last = b->at(to);
+        b->path.cubicTo(b->at(c1), b->at(c2), b->last);
         return 0;
     }
 };
@@ -254,6 +272,7 @@ TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &f
             return g;
         if (paper) {
             PathBuilder b;
+            b.grid = face.px >= 100 ? 1 : 4;
             FT_Outline_Funcs funcs{};
             funcs.move_to = &PathBuilder::moveTo;
             funcs.line_to = &PathBuilder::lineTo;
