@@ -19,7 +19,7 @@ struct FT_StreamRec_;
 // face that cannot be opened is remembered and not tried again.
 class FaceCache {
 public:
-    static constexpr int MaxFaces = 64;
+    static constexpr int MaxFaces = 128;
     static constexpr std::size_t MaxBytes = std::size_t(32) << 20;
 
     // One open face at one pixel size. Valid until the next acquire.
