@@ -364,57 +364,80 @@ std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int
 void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
                               int baseline, const Run &run, const QColor &color)
 {
-    // Coverage goes into a layer that is then filled with the text colour,
-    // so a mask is cached once for every colour it is drawn in.
-    const int margin = std::max(face.px, 4) * 2;
-    QRect area(x - margin, baseline - face.ascent - margin, std::max(run.width, 0) + 2 * margin,
-               face.ascent + face.descent + 2 * margin);
-    if (painter.device())
-        area &= QRect(0, 0, painter.device()->width(), painter.device()->height());
+    QRect visible = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height())
+                                     : QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
     if (painter.hasClipping())
-        area &= painter.clipBoundingRect().toAlignedRect();
-    if (area.isEmpty())
+        visible &= painter.clipBoundingRect().toAlignedRect();
+    if (visible.isEmpty())
         return;
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return;
-    layer.fill(Qt::transparent);
-    std::vector<std::pair<QRectF, QImage>> colourGlyphs;
-    {
-        QPainter p(&layer);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.translate(-area.x(), -area.y());
-        for (const Placed &pl : run.glyphs) {
-            const int gx = x + pl.x, gy = baseline + pl.y;
-            if (gx - margin > area.right() || gx + pl.advance + margin < area.left())
-                continue;
-            const Glyph &g = glyph(f, face, pl.glyph, false);
-            if (g.failed) {
-                p.fillPath(missingBox(pl.advance, face.ascent, face.px).translated(gx, gy), Qt::black);
-                continue;
-            }
-            if (g.image.isNull())
-                continue;
-            const QRectF target(gx + g.left * g.scale, gy - g.top * g.scale, g.image.width() * g.scale,
-                                g.image.height() * g.scale);
-            if (g.colour)
-                colourGlyphs.emplace_back(target, g.image);
-            else if (g.scale == 1)
-                p.drawImage(target.topLeft(), g.image);
-            else
-                p.drawImage(target, g.image);
+
+    // What each glyph puts where; copied, since rendering one glyph may move
+    // the cached others.
+    struct Piece {
+        QRectF target;
+        QImage image;
+        QPainterPath box;
+        bool colour = false;
+    };
+    std::vector<Piece> pieces;
+    pieces.reserve(run.glyphs.size());
+    QRectF masks;
+    const int reach = std::max(face.px, 1) * 2;
+    for (const Placed &pl : run.glyphs) {
+        const int gx = x + pl.x, gy = baseline + pl.y;
+        if (gx - reach > visible.right() || gx + pl.advance + reach < visible.left())
+            continue;
+        const Glyph &g = glyph(f, face, pl.glyph, false);
+        Piece piece;
+        if (g.failed) {
+            piece.box = missingBox(pl.advance, face.ascent, face.px).translated(gx, gy);
+            piece.target = piece.box.boundingRect();
+        } else if (!g.image.isNull()) {
+            piece.target = QRectF(gx + g.left * g.scale, gy - g.top * g.scale, g.image.width() * g.scale,
+                                  g.image.height() * g.scale);
+            piece.image = g.image;
+            piece.colour = g.colour;
+        } else {
+            continue;
         }
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(area, color);
+        if (!piece.colour)
+            masks |= piece.target;
+        pieces.push_back(std::move(piece));
     }
-    painter.drawImage(area.topLeft(), layer);
-    if (!colourGlyphs.empty()) {
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        for (const auto &[target, image] : colourGlyphs)
-            painter.drawImage(target, image);
-        painter.restore();
+
+    // Coverage goes into a layer just large enough, which is then filled
+    // with the text colour, so a mask is cached once for every colour it is
+    // drawn in. Colour glyphs keep their own colours.
+    const QRect area = masks.toAlignedRect() & visible;
+    if (!area.isEmpty()) {
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (!layer.isNull()) {
+            layer.fill(Qt::transparent);
+            QPainter p(&layer);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            p.translate(-area.x(), -area.y());
+            for (const Piece &piece : pieces) {
+                if (piece.colour)
+                    continue;
+                if (!piece.box.isEmpty())
+                    p.fillPath(piece.box, Qt::black);
+                else if (piece.target.size() == QSizeF(piece.image.size()))
+                    p.drawImage(piece.target.topLeft(), piece.image);
+                else
+                    p.drawImage(piece.target, piece.image);
+            }
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(area, color);
+            p.end();
+            painter.drawImage(area.topLeft(), layer);
+        }
     }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Piece &piece : pieces)
+        if (piece.colour)
+            painter.drawImage(piece.target, piece.image);
+    painter.restore();
 }
 
 void TextEngine::drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
