@@ -1,11 +1,12 @@
 // Costs of the font list with many installed families: the program's first
 // paint, a re-measure after a size change, a screenful of rows after a
-// scroll, and peak memory. Prints one name=value line per figure; times in
+// scroll, paging through the whole list with Page Down, holding Page Down,
+// and peak memory. Prints one name=value line per figure; times in
 // milliseconds (median, min and max of the runs), memory in MB.
 //
-//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [N ...]
+//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [N ...]
 //
-// N defaults to 200 1000 5000. The font set for N is DIR/nN (default DIR
+// N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
 // $QUORVEL_MAKE_FONTSET, else make-fontset on PATH. The program is
 // $QUORVEL_BINARY, else ../app/Quorvel beside this benchmark.
@@ -24,6 +25,19 @@
 //   scroll_new: scroll down one screenful and repaint, rows never drawn;
 //   scroll_seen: scroll back to rows drawn a moment ago and repaint;
 //   peak: VmHWM of that child at the end.
+// The paging figures run each in R fresh children of their own, so that
+// every screenful is one never drawn in that process:
+//   page_down_new: one Page Down key (press and release sent to the list)
+//     until the event loop is idle again, for every screenful from the top
+//     to the end of the list; the median and the worst of all presses of all
+//     runs, and page_down_new_worst, the worst press of each run;
+//     page_down_new_cpu: the same presses in the main thread's CPU time;
+//   peak_after_paging: VmHWM of such a child after the whole list;
+//   hold_page_down_idle: Page Down held for 1 s, 25 presses 40 ms apart
+//     (auto-repeat), posted from another thread as a keyboard would deliver
+//     them however busy the program is; from the last key's release until
+//     the event loop is idle (every key handled, every paint done).
+// --only takes a comma-separated subset of first,list,page,hold.
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
@@ -34,19 +48,27 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -89,6 +111,15 @@ double nowMs()
 {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// CPU time of the calling thread: on a machine shared with other work it
+// varies far less than the wall clock.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
@@ -239,28 +270,111 @@ void firstPaint(int n, const QString &conf, const QString &program, int runs)
     report(n, "first_paint_peak", stats(peaks), "mb");
 }
 
-// The list figures, inside a child that has the font set.
-int listChild(int n, int runs, bool saveShots)
+// The main window of a child that has the font set, sized 1024 x 768 and
+// shown, after its first paint of the list; false when it never painted.
+bool showWindow(TMainForm &w)
 {
-    int argc = 1;
-    char name[] = "bench_fontlist";
-    char *argv[] = {name, nullptr};
-    Application app(argc, argv);
-    FontSystem &fonts = FontSystem::instance();
-    app.setFont(fonts.qfont(FontSpec::interfaceFont(), 96));
-    TMainForm w;
     // A window the size of a small screen, rather than the layout's.
     w.resize(1024, 768);
     bool painted = false;
-    QObject::connect(w.AllFontsBox, &OwnerDrawListBox::painted, [&] { painted = true; });
+    const auto c = QObject::connect(w.AllFontsBox, &OwnerDrawListBox::painted, [&] { painted = true; });
     w.show();
-    const double until = nowMs() + 60000;
+    const double until = nowMs() + 120000;
     while (!painted && nowMs() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    if (!painted) {
+    QObject::disconnect(c);
+    if (!painted)
         std::fprintf(stderr, "the list never painted\n");
-        return 1;
+    return painted;
+}
+
+// Tells when the event loop has run dry. A sentinel event posted at the
+// lowest priority is delivered only after every event queued before it;
+// when it comes back twice in a row with nothing painted in between, timers
+// due by then have run too, and nothing is left to do.
+class IdleWatch : public QObject {
+public:
+    explicit IdleWatch(OwnerDrawListBox *list)
+    {
+        connect(list, &OwnerDrawListBox::painted, this, [this] { ++m_paints; });
     }
+
+    int paints() const { return m_paints; }
+
+    // Runs the event loop until ready() holds and the loop is idle. Returns
+    // the moment the first of the two quiet sentinels arrived, or -1 after
+    // timeoutMs.
+    double wait(std::function<bool()> ready, int timeoutMs)
+    {
+        QEventLoop loop;
+        m_loop = &loop;
+        m_ready = std::move(ready);
+        m_quietSince = -1;
+        m_idleAt = -1;
+        postSentinel();
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_loop = nullptr;
+        return m_idleAt;
+    }
+
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() != sentinelType())
+            return QObject::event(e);
+        if (!m_loop)
+            return true;
+        const double now = nowMs();
+        if (!m_ready()) {
+            m_quietSince = -1;
+        } else if (m_quietSince >= 0 && m_paints == m_paintsAtSentinel) {
+            m_idleAt = m_quietSince;
+            m_loop->quit();
+            return true;
+        } else {
+            m_quietSince = now;
+        }
+        postSentinel();
+        return true;
+    }
+
+private:
+    static QEvent::Type sentinelType()
+    {
+        static const auto type = QEvent::Type(QEvent::registerEventType());
+        return type;
+    }
+    void postSentinel()
+    {
+        m_paintsAtSentinel = m_paints;
+        QCoreApplication::postEvent(this, new QEvent(sentinelType()), INT_MIN);
+    }
+
+    QEventLoop *m_loop = nullptr;
+    std::function<bool()> m_ready;
+    int m_paints = 0;
+    int m_paintsAtSentinel = 0;
+    double m_quietSince = -1;
+    double m_idleAt = -1;
+};
+
+struct ChildApp {
+    int argc = 1;
+    char name[16] = "bench_fontlist";
+    char *argv[2] = {name, nullptr};
+};
+
+// The list figures, inside a child that has the font set.
+int listChild(int n, int runs, bool saveShots)
+{
+    ChildApp args;
+    Application app(args.argc, args.argv);
+    FontSystem &fonts = FontSystem::instance();
+    app.setFont(fonts.qfont(FontSpec::interfaceFont(), 96));
+    TMainForm w;
+    if (!showWindow(w))
+        return 1;
     OwnerDrawListBox *list = w.AllFontsBox;
     auto visibleRows = [&] {
         const QModelIndex bottom = list->indexAt(QPoint(1, list->viewport()->height() - 1));
@@ -323,6 +437,176 @@ int listChild(int n, int runs, bool saveShots)
     return 0;
 }
 
+// Page Down from the top of the list to its end, one press at a time, each
+// timed until the event loop is idle. Prints page_ms=... and page_cpu_ms=...
+// (every press, wall clock and this thread's CPU time) and peak_kb=... after
+// the whole list.
+int pageChild()
+{
+    ChildApp args;
+    Application app(args.argc, args.argv);
+    app.setFont(FontSystem::instance().qfont(FontSpec::interfaceFont(), 96));
+    TMainForm w;
+    if (!showWindow(w))
+        return 1;
+    OwnerDrawListBox *list = w.AllFontsBox;
+    list->setFocus();
+    // From the first row, so that the first press scrolls a screenful too.
+    list->setItemIndex(0);
+    list->setTopIndex(0);
+    IdleWatch idle(list);
+    idle.wait([] { return true; }, 60000);
+    QByteArray line = "page_ms=", cpuLine = "page_cpu_ms=";
+    int presses = 0;
+    for (;;) {
+        const int top = list->topIndex();
+        const int caret = list->itemIndex();
+        const double t = nowMs();
+        const double cpu = threadCpuMs();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &press);
+        QCoreApplication::sendEvent(list, &release);
+        const double at = idle.wait([] { return true; }, 60000);
+        if (at < 0) {
+            std::fprintf(stderr, "the list never went idle after a Page Down\n");
+            return 1;
+        }
+        if (list->topIndex() == top) {
+            if (list->itemIndex() == caret)
+                break;   // the end of the list
+            continue;    // the caret moved within the screen: no new rows
+        }
+        const QByteArray comma = presses++ ? "," : "";
+        line += comma + QByteArray::number(at - t, 'f', 2);
+        cpuLine += comma + QByteArray::number(threadCpuMs() - cpu, 'f', 2);
+    }
+    std::printf("%s\n%s\npeak_kb=%ld\n", line.constData(), cpuLine.constData(), FirstPaintProbe::peakKb());
+    return presses > 0 ? 0 : 1;
+}
+
+// Page Down held for a second from the top of the list: presses 40 ms apart,
+// posted by another thread whatever the event loop is doing. Prints
+// hold_idle_ms=... (from the last release until idle), the keys and the
+// list's paints.
+int holdChild()
+{
+    constexpr int Presses = 25;
+    constexpr int RepeatMs = 40;
+    ChildApp args;
+    Application app(args.argc, args.argv);
+    app.setFont(FontSystem::instance().qfont(FontSpec::interfaceFont(), 96));
+    TMainForm w;
+    if (!showWindow(w))
+        return 1;
+    OwnerDrawListBox *list = w.AllFontsBox;
+    list->setFocus();
+    // From the first row, so that the first press scrolls a screenful too.
+    list->setItemIndex(0);
+    list->setTopIndex(0);
+    IdleWatch idle(list);
+    idle.wait([] { return true; }, 60000);
+
+    // Counts the keys the list has finished handling.
+    struct KeyCounter : QObject {
+        int handled = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::KeyRelease)
+                ++handled;
+            return false;
+        }
+    } counter;
+    list->installEventFilter(&counter);
+
+    const int paintsBefore = idle.paints();
+    std::atomic<double> releasedAt{-1};
+    std::thread keyboard([&] {
+        const double start = nowMs();
+        for (int i = 0; i < Presses; ++i) {
+            const double due = start + i * RepeatMs;
+            while (nowMs() < due)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            const bool last = i == Presses - 1;
+            QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier,
+                                                            QString(), i > 0));
+            QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyRelease, Qt::Key_PageDown, Qt::NoModifier,
+                                                            QString(), !last));
+            if (last)
+                releasedAt = nowMs();
+        }
+    });
+    const double at = idle.wait([&] { return counter.handled == Presses; }, 600000);
+    keyboard.join();
+    if (at < 0) {
+        std::fprintf(stderr, "the list never went idle after holding Page Down\n");
+        return 1;
+    }
+    std::printf("hold_idle_ms=%.2f\nhold_keys=%d\nhold_paints=%d\n", at - releasedAt.load(), counter.handled,
+                idle.paints() - paintsBefore);
+    return 0;
+}
+
+// One number after "key=" in a child's output; NaN when missing.
+double outputValue(const QByteArray &output, const QByteArray &key)
+{
+    for (const QByteArray &line : output.split('\n'))
+        if (line.startsWith(key + '='))
+            return line.mid(key.size() + 1).toDouble();
+    return std::nan("");
+}
+
+void pagingFigures(int n, const QString &self, const QString &conf, int runs)
+{
+    std::vector<double> presses, cpu, worsts, peaks;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir home;
+        const ChildRun r = runChild(self, {QStringLiteral("--page-child")}, runEnvironment(conf, home.path()), 1800000);
+        if (!r.ok) {
+            std::fprintf(stderr, "paging run failed for %d families\n", n);
+            return;
+        }
+        double worst = 0;
+        for (const QByteArray &line : r.output.split('\n'))
+            if (line.startsWith("page_ms="))
+                for (const QByteArray &v : line.mid(8).split(',')) {
+                    presses.push_back(v.toDouble());
+                    worst = std::max(worst, v.toDouble());
+                }
+            else if (line.startsWith("page_cpu_ms="))
+                for (const QByteArray &v : line.mid(12).split(','))
+                    cpu.push_back(v.toDouble());
+        worsts.push_back(worst);
+        peaks.push_back(outputValue(r.output, "peak_kb") / 1024.0);
+    }
+    Stats all = stats(presses);
+    std::printf("families=%d figure=page_down_new median_ms=%.1f min_ms=%.1f max_ms=%.1f presses=%d runs=%d\n", n,
+                all.median, all.min, all.max, all.runs, runs);
+    report(n, "page_down_new_worst", stats(worsts));
+    report(n, "page_down_new_cpu", stats(cpu));
+    report(n, "peak_after_paging", stats(peaks), "mb");
+}
+
+void holdFigures(int n, const QString &self, const QString &conf, int runs)
+{
+    std::vector<double> idleMs, paints;
+    for (int i = 0; i < runs; ++i) {
+        QTemporaryDir home;
+        const ChildRun r = runChild(self, {QStringLiteral("--hold-child")}, runEnvironment(conf, home.path()), 900000);
+        if (!r.ok) {
+            std::fprintf(stderr, "holding run failed for %d families\n", n);
+            return;
+        }
+        idleMs.push_back(outputValue(r.output, "hold_idle_ms"));
+        paints.push_back(outputValue(r.output, "hold_paints"));
+    }
+    report(n, "hold_page_down_idle", stats(idleMs));
+    const Stats p = stats(paints);
+    std::printf("families=%d figure=hold_page_down_paints median=%.0f min=%.0f max=%.0f runs=%d\n", n, p.median,
+                p.min, p.max, p.runs);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -332,6 +616,8 @@ int main(int argc, char **argv)
     QString setsDir = QStringLiteral("/tmp/quorvel-fontsets");
     std::vector<int> sizes;
     int childN = 0;
+    QString child;
+    QStringList only{QStringLiteral("first"), QStringLiteral("list"), QStringLiteral("page"), QStringLiteral("hold")};
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--runs") && i + 1 < argc)
@@ -342,17 +628,26 @@ int main(int argc, char **argv)
             saveShots = true;
         else if (a == QLatin1String("--list-child") && i + 1 < argc)
             childN = std::atoi(argv[++i]);
+        else if (a == QLatin1String("--page-child") || a == QLatin1String("--hold-child"))
+            child = a;
+        else if (a == QLatin1String("--only") && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
         else if (a.toInt() > 0)
             sizes.push_back(a.toInt());
         else {
-            std::fprintf(stderr, "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [N ...]\n");
+            std::fprintf(stderr,
+                         "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [N ...]\n");
             return 2;
         }
     }
     if (childN > 0)
         return listChild(childN, runs, saveShots);
+    if (child == QLatin1String("--page-child"))
+        return pageChild();
+    if (child == QLatin1String("--hold-child"))
+        return holdChild();
     if (sizes.empty())
-        sizes = {200, 1000, 5000};
+        sizes = {200, 1000, 5000, 10000};
 
     const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     QString program = qEnvironmentVariable("QUORVEL_BINARY");
@@ -367,17 +662,24 @@ int main(int argc, char **argv)
         const QString conf = fontSet(setsDir, n);
         if (conf.isEmpty())
             return 1;
-        firstPaint(n, conf, program, runs);
-        QTemporaryDir home;
-        QStringList args{QStringLiteral("--list-child"), QString::number(n), QStringLiteral("--runs"),
-                         QString::number(runs)};
-        if (saveShots)
-            args << QStringLiteral("--save-shots");
-        const ChildRun r = runChild(self, args, runEnvironment(conf, home.path()), 600000);
-        std::fwrite(r.output.constData(), 1, size_t(r.output.size()), stdout);
-        std::fflush(stdout);
-        if (!r.ok)
-            std::fprintf(stderr, "list figures failed for %d families\n", n);
+        if (only.contains(QLatin1String("first")))
+            firstPaint(n, conf, program, runs);
+        if (only.contains(QLatin1String("list"))) {
+            QTemporaryDir home;
+            QStringList args{QStringLiteral("--list-child"), QString::number(n), QStringLiteral("--runs"),
+                             QString::number(runs)};
+            if (saveShots)
+                args << QStringLiteral("--save-shots");
+            const ChildRun r = runChild(self, args, runEnvironment(conf, home.path()), 600000);
+            std::fwrite(r.output.constData(), 1, size_t(r.output.size()), stdout);
+            std::fflush(stdout);
+            if (!r.ok)
+                std::fprintf(stderr, "list figures failed for %d families\n", n);
+        }
+        if (only.contains(QLatin1String("page")))
+            pagingFigures(n, self, conf, runs);
+        if (only.contains(QLatin1String("hold")))
+            holdFigures(n, self, conf, runs);
     }
     return 0;
 }

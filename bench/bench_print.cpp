@@ -3,7 +3,9 @@
 // Prints name=value lines, times in milliseconds: the first printout in the
 // process and the median of the later ones, each also split into drawing
 // the pages and ending the job (where the PDF writer embeds the fonts), then
-// the pages and the file's size.
+// the first printout's CPU time, the pages, the file's size, and the
+// process's peak resident memory (VmHWM) after the first printout and at the
+// end.
 //
 //   bench_print [--runs R] [--sets DIR] [--keep] [N]
 //
@@ -12,6 +14,7 @@
 // ($QUORVEL_MAKE_FONTSET, else make-fontset on PATH). The PDF is written to
 // a temporary directory, removed afterwards unless --keep is given.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "app/FirstPaintProbe.h"
 #include "platform/Application.h"
 #include "platform/FontSystem.h"
 #include "printing/FontPrinting.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -84,8 +88,17 @@ private:
 };
 
 struct Run {
-    double totalMs, endMs;
+    double totalMs, endMs, cpuMs;
 };
+
+// CPU time of the process: on a machine shared with other work it varies
+// far less than the wall clock.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 int pdfPages(const QString &path)
 {
@@ -137,13 +150,17 @@ int main(int argc, char **argv)
     input.charsetCaption = QStringLiteral("Default");
 
     std::vector<Run> results;
+    long firstPeakKb = -1;
     for (int r = 0; r < runs; ++r) {
         QtPrinter device(printer);
         TimedPrinter timed(device);
         QElapsedTimer t;
         t.start();
+        const double cpu = processCpuMs();
         Application::guard([&] { FontPrintout(timed, input).print(1); });
-        results.push_back({t.nsecsElapsed() / 1e6, timed.endMs});
+        results.push_back({t.nsecsElapsed() / 1e6, timed.endMs, processCpuMs() - cpu});
+        if (r == 0)
+            firstPeakKb = FirstPaintProbe::peakKb();
     }
     const Run first = results.front();
     std::vector<Run> later(results.begin() + 1, results.end());
@@ -155,6 +172,7 @@ int main(int argc, char **argv)
     std::printf("first_ms=%.1f\n", first.totalMs);
     std::printf("first_pages_ms=%.1f\n", first.totalMs - first.endMs);
     std::printf("first_end_job_ms=%.1f\n", first.endMs);
+    std::printf("first_cpu_ms=%.1f\n", first.cpuMs);
     if (!later.empty()) {
         const Run &median = later[later.size() / 2];
         std::printf("later_median_ms=%.1f\n", median.totalMs);
@@ -164,6 +182,8 @@ int main(int argc, char **argv)
     std::printf("pages=%d\n", pdfPages(pdf));
     std::printf("file_bytes=%lld\n", static_cast<long long>(QFileInfo(pdf).size()));
     std::printf("file_mb=%.2f\n", QFileInfo(pdf).size() / 1048576.0);
+    std::printf("first_peak_mb=%.1f\n", firstPeakKb / 1024.0);
+    std::printf("peak_mb=%.1f\n", FirstPaintProbe::peakKb() / 1024.0);
     if (keep)
         std::printf("pdf=%s\n", qPrintable(pdf));
     return 0;
