@@ -66,7 +66,7 @@ struct FaceCache::Entry {
     int fd = -1;
     // Small reads (a glyph, a table entry) come from a window of the file,
     // so loading a glyph costs a copy rather than a few system calls.
-    static constexpr std::size_t Window = 16384;
+    static constexpr std::size_t Window = 4096;
     std::unique_ptr<unsigned char[]> window;
     unsigned long windowStart = 0;
     std::size_t windowSize = 0;
@@ -110,7 +110,7 @@ unsigned long FaceCache::readStream(FT_StreamRec_ *stream, unsigned long offset,
     if (offset < e->windowStart || offset + count > e->windowStart + e->windowSize) {
         if (!e->window)
             e->window = std::make_unique<unsigned char[]>(Entry::Window);
-        e->windowStart = offset & ~4095ul;
+        e->windowStart = offset & ~1023ul;
         e->windowSize = preadAll(e->fd, e->windowStart, e->window.get(), Entry::Window);
         if (offset + count > e->windowStart + e->windowSize) {
             const unsigned long have = offset < e->windowStart + e->windowSize

@@ -18,7 +18,8 @@ namespace {
 // fontconfig's synthetic oblique.
 constexpr double ObliqueShear = 0.2;
 
-int roundPixels(double fixed26_6) { return int(std::lround(fixed26_6 / 64.0)); }
+// Whatever advances a font claims, positions stay far inside an int.
+int roundPixels(double fixed26_6) { return int(std::lround(std::clamp(fixed26_6 / 64.0, -1e9, 1e9))); }
 
 // A glyph wider or taller than this many ems is damage, not design, and is
 // drawn as a box rather than rendered into a huge bitmap.
@@ -313,7 +314,7 @@ void TextEngine::store(const Key &key, Glyph &&g)
         m_new = {};
         m_newBytes = 0;
     }
-    m_new.insert(key, std::move(g));
+    m_new.emplace(key, std::move(g));
     m_newBytes += cost;
 }
 
@@ -350,14 +351,15 @@ std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int
         return std::nullopt;
     const Run run = shape(f, face, text);
     if (paint.background.isValid())
-        painter.fillRect(QRect(x, top, run.width, face.ascent + face.descent), paint.background);
+        painter.fillRect(QRect(x, top, std::max(run.width, 0), face.ascent + face.descent), paint.background);
     const int baseline = top + face.ascent;
     if (paint.paper)
         drawOnPaper(painter, f, face, x, baseline, run, paint.color);
     else
         drawOnScreen(painter, f, face, x, baseline, run, paint.color);
     if (paint.underline || paint.strikeOut)
-        drawLines(painter, f, face, x, baseline, run.width, paint.color, paint.underline, paint.strikeOut);
+        drawLines(painter, f, face, x, baseline, std::max(run.width, 0), paint.color, paint.underline,
+                  paint.strikeOut);
     return run.width;
 }
 
