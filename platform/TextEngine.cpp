@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -363,6 +364,71 @@ std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int
     return run.width;
 }
 
+namespace {
+
+// One glyph's share of a text on screen: a mask, a colour image or a box.
+struct Piece {
+    QRectF target;
+    QImage image;
+    QPainterPath box;
+    bool colour = false;
+};
+
+// The masks and boxes of a text as one image of `area` in `color`. Masks
+// drawn at their own size are added up directly, the common case; a scaled
+// mask or a box takes a painter.
+QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const QColor &color)
+{
+    QImage coverage(area.size(), QImage::Format_Alpha8);
+    if (coverage.isNull())
+        return {};
+    coverage.fill(0);
+    std::unique_ptr<QPainter> painter;
+    for (const Piece &piece : pieces) {
+        if (piece.colour)
+            continue;
+        const QRect at = piece.target.toAlignedRect();
+        if (piece.box.isEmpty() && QRectF(at) == piece.target && at.size() == piece.image.size()
+            && piece.image.format() == QImage::Format_Alpha8) {
+            const QRect part = at & area;
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const uchar *src = piece.image.constScanLine(y - at.y()) + (part.x() - at.x());
+                uchar *dst = coverage.scanLine(y - area.y()) + (part.x() - area.x());
+                for (int x = 0; x < part.width(); ++x)
+                    dst[x] = uchar(std::min(255, dst[x] + src[x]));
+            }
+            continue;
+        }
+        if (!painter) {
+            painter = std::make_unique<QPainter>(&coverage);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->translate(-area.x(), -area.y());
+        }
+        if (!piece.box.isEmpty())
+            painter->fillPath(piece.box, Qt::black);
+        else
+            painter->drawImage(piece.target, piece.image);
+    }
+    painter.reset();
+
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return {};
+    QRgb shade[256];
+    const QRgb rgba = color.rgba();
+    for (int a = 0; a < 256; ++a)
+        shade[a] = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), qAlpha(rgba) * a / 255));
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar *src = coverage.constScanLine(y);
+        auto *dst = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            dst[x] = shade[src[x]];
+    }
+    return layer;
+}
+
+} // namespace
+
 void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
                               int baseline, const Run &run, const QColor &color)
 {
@@ -375,12 +441,6 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const
 
     // What each glyph puts where; copied, since rendering one glyph may move
     // the cached others.
-    struct Piece {
-        QRectF target;
-        QImage image;
-        QPainterPath box;
-        bool colour = false;
-    };
     std::vector<Piece> pieces;
     pieces.reserve(run.glyphs.size());
     QRectF masks;
@@ -407,32 +467,14 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const
         pieces.push_back(std::move(piece));
     }
 
-    // Coverage goes into a layer just large enough, which is then filled
-    // with the text colour, so a mask is cached once for every colour it is
+    // Coverage goes into a layer just large enough, which is then painted in
+    // the text colour, so a mask is cached once for every colour it is
     // drawn in. Colour glyphs keep their own colours.
     const QRect area = masks.toAlignedRect() & visible;
     if (!area.isEmpty()) {
-        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-        if (!layer.isNull()) {
-            layer.fill(Qt::transparent);
-            QPainter p(&layer);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.translate(-area.x(), -area.y());
-            for (const Piece &piece : pieces) {
-                if (piece.colour)
-                    continue;
-                if (!piece.box.isEmpty())
-                    p.fillPath(piece.box, Qt::black);
-                else if (piece.target.size() == QSizeF(piece.image.size()))
-                    p.drawImage(piece.target.topLeft(), piece.image);
-                else
-                    p.drawImage(piece.target, piece.image);
-            }
-            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            p.fillRect(area, color);
-            p.end();
+        const QImage layer = coverageLayer(area, pieces, color);
+        if (!layer.isNull())
             painter.drawImage(area.topLeft(), layer);
-        }
     }
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
