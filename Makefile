@@ -1,9 +1,10 @@
 # The two commands: `make run` starts Quorvel, `make test` runs every test.
-# Both install what is missing (scripts/install-deps.sh), configure and build.
+# `make install` and `make deb` install it or package it for Debian.
+# All of them install what is missing (scripts/install-deps.sh), configure and build.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps install clean
+.PHONY: run test build deps install deb clean
 
 deps:
 	@scripts/install-deps.sh
@@ -20,6 +21,10 @@ test: build
 
 install: build
 	@cmake --install $(BUILD)
+
+# A Debian package of the program in $(BUILD)/, for /usr.
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

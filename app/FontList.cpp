@@ -3,6 +3,7 @@
 #include "app/MainFormSettings.h"
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
+#include "app/TitleBarKeeper.h"
 #include "charmap/CharMapPane.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/HelpAccess.h"
@@ -58,6 +59,7 @@ void TMainForm::FormCreate()
         Settings::read(RegistryStore::defaultPath(), window);
     } catch (const std::exception &) {
     }
+    TitleBarKeeper::watch(this);
 
     loadFontList();
 }

@@ -6,8 +6,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <QWindow>
 
@@ -15,11 +17,11 @@
 
 namespace {
 
-// Qt's geometry is int arithmetic on these; stored values beyond them would
+// Qt's geometry is int arithmetic on these; values beyond them would
 // overflow it.
-int bounded(int v)
+int bounded(qint64 v)
 {
-    return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    return int(std::clamp<qint64>(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 }
@@ -40,6 +42,14 @@ QSize MainFormSettings::screenSize() const
     return SystemMetrics::primaryScreenSize();
 }
 
+QList<QRect> MainFormSettings::screenAreas() const
+{
+    QList<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
 QMargins MainFormSettings::frameMargins() const
 {
     const QWindow *w = m_form->windowHandle();
@@ -54,9 +64,9 @@ QRect MainFormSettings::outerBounds() const
 void MainFormSettings::setOuterBounds(const QRect &outer)
 {
     const QMargins m = frameMargins();
-    m_form->setGeometry(QRect(bounded(outer.left() + m.left()), bounded(outer.top() + m.top()),
-                              bounded(outer.width() - m.left() - m.right()),
-                              bounded(outer.height() - m.top() - m.bottom())));
+    m_form->setGeometry(QRect(bounded(qint64(outer.left()) + m.left()), bounded(qint64(outer.top()) + m.top()),
+                              bounded(qint64(outer.width()) - m.left() - m.right()),
+                              bounded(qint64(outer.height()) - m.top() - m.bottom())));
 }
 
 void MainFormSettings::setOuterLeft(int left)

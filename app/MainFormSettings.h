@@ -14,6 +14,8 @@ public:
     explicit MainFormSettings(TMainForm *form);
 
     QSize screenSize() const override;
+    QList<QRect> screenAreas() const override;
+    QMargins frameMargins() const override;
     QRect outerBounds() const override;
     void setOuterLeft(int left) override;
     void setOuterTop(int top) override;
@@ -38,7 +40,6 @@ public:
     void setCharset(std::uint8_t code, int row) override;
 
 private:
-    QMargins frameMargins() const;
     void setOuterBounds(const QRect &outer);
 
     TMainForm *m_form;

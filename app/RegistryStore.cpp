@@ -6,12 +6,17 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -58,9 +63,24 @@ bool startsWithNoCase(QByteArrayView v, QByteArrayView prefix)
         && v.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
 }
 
+// Drops a UTF-8 sequence that the end of text cuts short.
+void chopCutSequence(QByteArray &text)
+{
+    for (qsizetype back = 1; back <= 4 && back <= text.size(); ++back) {
+        const auto c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xc0) == 0x80)
+            continue;   // a continuation byte: look further back
+        const int length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+        if (length > back)
+            text.chop(back);
+        return;
+    }
+}
+
 // A quoted text at the start of v, with \\ and \" as its only escapes. On
-// success *rest is what follows the closing quote.
-std::optional<QByteArray> readQuoted(QByteArrayView v, QByteArrayView *rest)
+// success *rest is what follows the closing quote. With cut, v was cut off
+// inside the text: the text before the cut is the text.
+std::optional<QByteArray> readQuoted(QByteArrayView v, QByteArrayView *rest, bool cut = false)
 {
     if (v.isEmpty() || v.front() != '"')
         return std::nullopt;
@@ -72,13 +92,19 @@ std::optional<QByteArray> readQuoted(QByteArrayView v, QByteArrayView *rest)
             return text;
         }
         if (c == '\\') {
+            if (cut && i + 1 == v.size())
+                break;
             if (i + 1 >= v.size() || (v[i + 1] != '\\' && v[i + 1] != '"'))
                 return std::nullopt;
             ++i;
         }
         text += v[i];
     }
-    return std::nullopt;
+    if (!cut)
+        return std::nullopt;
+    chopCutSequence(text);
+    *rest = QByteArrayView();
+    return text;
 }
 
 // "01,ab, 7" -> bytes; an empty list is no bytes.
@@ -121,19 +147,23 @@ std::optional<std::uint32_t> readHexNumber(QByteArrayView v)
 }
 
 // The data of a value line after "=": a quoted string, dword:, hex: or hex(N):.
-std::optional<RegistryStore::Value> readData(QByteArrayView v)
+// A line that was cut is only read as a string.
+std::optional<RegistryStore::Value> readData(QByteArrayView v, bool cut)
 {
     RegistryStore::Value value;
-    v = trimmedRight(v);
+    if (!cut)
+        v = trimmedRight(v);
     if (!v.isEmpty() && v.front() == '"') {
         QByteArrayView rest;
-        const auto text = readQuoted(v, &rest);
+        const auto text = readQuoted(v, &rest, cut);
         if (!text || !trimmed(rest).isEmpty())
             return std::nullopt;
         value.type = RegistryStore::RegSz;
         value.data = *text + '\0';
         return value;
     }
+    if (cut)
+        return std::nullopt;
     if (startsWithNoCase(v, "dword:")) {
         const auto n = readHexNumber(v.sliced(6));
         if (!n)
@@ -247,12 +277,31 @@ RegistryStore::RegistryStore(QString filePath)
 {
 }
 
+QString RegistryStore::homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && !QDir::isRelativePath(home))
+        return home;
+    // No usable HOME (a service, a stripped environment): the account's own.
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
+        && found->pw_dir && found->pw_dir[0] == '/')
+        return QFile::decodeName(found->pw_dir);
+    return QString();
+}
+
 QString RegistryStore::defaultPath()
 {
     // A relative XDG_CONFIG_HOME is to be ignored, like an unset one.
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
+    if (base.isEmpty() || QDir::isRelativePath(base)) {
+        const QString home = homeFolder();
+        if (home.isEmpty())
+            return QString();   // nowhere to keep settings: nothing is written
+        base = home + QStringLiteral("/.config");
+    }
     return base + QStringLiteral("/Ostrakane/Quorvel.reg");
 }
 
@@ -264,40 +313,82 @@ RegistryStore::Value RegistryStore::stringValue(const QString &text)
 RegistryStore::LoadResult RegistryStore::load()
 {
     parse(QByteArray());
+    m_unreadable = false;
     const QByteArray path = QFile::encodeName(m_path);
     // Non-blocking, so that a FIFO in the file's place cannot hang the start.
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return errno == ENOENT ? LoadResult::Missing : LoadResult::Unreadable;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxFileSize) {
-        ::close(fd);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return LoadResult::Missing;
+        // A shortage of the moment (descriptors, memory) says nothing of the file.
+        m_unreadable = errno != EMFILE && errno != ENFILE && errno != ENOMEM && errno != EINTR;
         return LoadResult::Unreadable;
     }
-    QByteArray bytes;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        m_unreadable = true;
+        return LoadResult::Unreadable;
+    }
+    // Line by line, each kept up to MaxLineLength bytes, so that one huge
+    // value neither fills the memory nor hides the lines after it.
+    QByteArray kept;
+    QList<qsizetype> cutLines;
+    qsizetype line = 0;
+    qsizetype lineStart = 0;
+    bool cutting = false;    // the rest of the current line is skipped
+    bool partial = false;
+    qint64 scanned = 0;
     char buffer[65536];
-    bool ok = true;
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            ok = false;
-            break;
+            ::close(fd);
+            m_unreadable = errno != ENOMEM;
+            return LoadResult::Unreadable;
         }
         if (n == 0)
             break;
-        bytes.append(buffer, n);
-        if (bytes.size() > MaxFileSize) {   // grew while being read
-            ok = false;
+        for (const char *p = buffer, *end = buffer + n; p < end;) {
+            const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            const char *stop = newline ? newline : end;
+            if (!cutting) {
+                const qsizetype room = MaxLineLength - (kept.size() - lineStart);
+                const qsizetype take = std::min<qsizetype>(stop - p, room);
+                kept.append(p, take);
+                if (take < stop - p) {
+                    cutting = true;
+                    cutLines.append(line);
+                }
+            }
+            if (newline) {
+                kept += '\n';
+                lineStart = kept.size();
+                cutting = false;
+                ++line;
+            }
+            p = stop + (newline ? 1 : 0);
+        }
+        scanned += n;
+        if (kept.size() > MaxKeptSize || scanned >= MaxScanSize) {
+            // The file goes on: the lines read whole are kept, the last
+            // one, which may be cut anywhere, is not.
+            char probe;
+            if (::read(fd, &probe, 1) != 0 || lineStart != kept.size()) {
+                partial = true;
+                kept.truncate(lineStart);
+                if (!cutLines.isEmpty() && cutLines.back() == line)
+                    cutLines.removeLast();
+            }
             break;
         }
     }
     ::close(fd);
-    if (!ok)
-        return LoadResult::Unreadable;
-    parse(bytes);
-    return LoadResult::Loaded;
+    parseLines(kept, cutLines);
+    m_partial = partial || !cutLines.isEmpty();
+    return m_partial ? LoadResult::Partial : LoadResult::Loaded;
 }
 
 void RegistryStore::addVerbatim(QList<Entry> &entries, const QByteArray &line)
@@ -315,6 +406,12 @@ void RegistryStore::addVerbatim(QList<Entry> &entries, const QByteArray &line)
 
 void RegistryStore::parse(const QByteArray &text)
 {
+    parseLines(text, {});
+}
+
+void RegistryStore::parseLines(const QByteArray &text, const QList<qsizetype> &cutLines)
+{
+    m_partial = false;
     m_hadHeader = false;
     m_preamble.clear();
     m_sections.clear();
@@ -362,9 +459,10 @@ void RegistryStore::parse(const QByteArray &text)
         e.raw = line.toByteArray();
         rest = trimmedLeft(rest);
         std::optional<Value> value;
+        const bool cut = std::binary_search(cutLines.cbegin(), cutLines.cend(), i);
         if (!rest.isEmpty() && rest.front() == '=') {
             QByteArray data = trimmedLeft(rest.sliced(1)).toByteArray();
-            if (startsWithNoCase(data, "hex")) {
+            if (!cut && startsWithNoCase(data, "hex")) {
                 while (trimmedRight(data).endsWith('\\') && i + 1 < lines.size()
                        && isContinuation(lines[i + 1])) {
                     data = trimmedRight(data).chopped(1).toByteArray();
@@ -373,7 +471,7 @@ void RegistryStore::parse(const QByteArray &text)
                     e.raw += lines[i].toByteArray();
                 }
             }
-            value = readData(data);
+            value = readData(data, cut);
         }
         e.value = value ? *value : Value{Malformed, e.raw};
         entries.append(std::move(e));
@@ -501,17 +599,73 @@ void RegistryStore::setValue(const QString &key, const QString &name, const Valu
     last->entries.insert(at, std::move(e));
 }
 
+namespace {
+
+// Where a symbolic link at path leads, followed to its end even when that
+// does not exist yet; path itself when it is no link.
+QString linkTarget(const QString &path)
+{
+    QString target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            return target;
+        const QString next = info.symLinkTarget();
+        if (next.isEmpty())
+            return target;
+        target = next;
+    }
+    return path;   // a loop: the rename replaces the link, as nothing else can
+}
+
+}
+
+QString RegistryStore::asidePath() const
+{
+    const QString base = m_path + QStringLiteral(".unread");
+    QString candidate = base;
+    struct stat st;
+    for (int n = 2; ::lstat(QFile::encodeName(candidate).constData(), &st) == 0 && n < 1000; ++n)
+        candidate = base + QLatin1Char('.') + QString::number(n);
+    return candidate;
+}
+
+bool RegistryStore::moveAside() const
+{
+    if (m_path.isEmpty() || !m_unreadable)
+        return false;
+    const QByteArray from = QFile::encodeName(m_path);
+    struct stat st;
+    if (::lstat(from.constData(), &st) != 0)
+        return false;
+    // Never over another file, even one that appears meanwhile.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const QByteArray to = QFile::encodeName(asidePath());
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 bool RegistryStore::save() const
 {
     if (m_path.isEmpty())
         return false;
-    QString target = m_path;
-    const QFileInfo info(target);
-    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
-        target = info.canonicalFilePath();   // replace the file, keep the link
+    const QString target = linkTarget(m_path);
     const QFileInfo targetInfo(target);
     const QString dir = targetInfo.absolutePath();
+    const QByteArray targetName = QFile::encodeName(targetInfo.absoluteFilePath());
+    struct stat st;
+    const bool exists = ::stat(targetName.constData(), &st) == 0;
+    if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
+        return false;   // its owner made it read-only
     if (!QDir().mkpath(dir))
+        return false;
+    // What a partial load did not read is kept in the file as it was.
+    if (m_partial && exists && S_ISREG(st.st_mode)
+        && ::link(targetName.constData(), QFile::encodeName(asidePath()).constData()) != 0)
         return false;
 
     const QByteArray bytes = serialize();
@@ -520,9 +674,7 @@ bool RegistryStore::save() const
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    const QByteArray targetName = QFile::encodeName(target);
-    struct stat st;
-    if (::stat(targetName.constData(), &st) == 0 && S_ISREG(st.st_mode))
+    if (exists && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
     bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -2,6 +2,7 @@
 
 #include "app/RegistryStore.h"
 #include "app/SettingsWindow.h"
+#include "app/TitleBarReach.h"
 #include "fontlist/CharsetTable.h"
 #include "fontlist/IntegerParse.h"
 
@@ -72,11 +73,14 @@ private:
     bool m_sectionOpen;
 };
 
-// The integer nearest to v: the clamps below reach outside int for
-// stored values near its ends.
-int saturated(qint64 v)
+// A window position or size held within Qt's limit for a window's size
+// (QWIDGETSIZE_MAX): beyond it no window can go, and the window system's
+// int arithmetic on bounds could overflow.
+constexpr qint64 MaxGeometry = (1 << 24) - 1;
+
+int geometry(qint64 v)
 {
-    return int(std::clamp<qint64>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return int(std::clamp(v, -MaxGeometry, MaxGeometry));
 }
 
 struct ToggleValue {
@@ -110,33 +114,34 @@ int Settings::apply(const RegistryStore &store, SettingsWindow &w)
     try {
         // Each geometry step asks for the screen again and uses the values
         // already applied, so a stored size without a position is centred.
+        // All of it in 64 bits, on values held within what a window can be.
         QSize screen = w.screenSize();
-        w.setOuterHeight(r.integer(QStringLiteral("Window Height"), screen.height() / 2));
-        if (screen.height() < w.outerBounds().height())
-            w.setOuterHeight(screen.height());
+        w.setOuterHeight(geometry(std::min<qint64>(r.integer(QStringLiteral("Window Height"), screen.height() / 2),
+                                                   screen.height())));
         ++applied;
 
         screen = w.screenSize();
-        w.setOuterWidth(r.integer(QStringLiteral("Window Width"), screen.width() / 2));
-        if (screen.width() < w.outerBounds().width())
-            w.setOuterWidth(screen.width());
+        w.setOuterWidth(geometry(std::min<qint64>(r.integer(QStringLiteral("Window Width"), screen.width() / 2),
+                                                  screen.width())));
         ++applied;
 
         screen = w.screenSize();
         {
             const qint64 width = w.outerBounds().width();
-            w.setOuterLeft(r.integer(QStringLiteral("Window Left"), saturated((screen.width() - width) / 2)));
-            if (screen.width() < qint64(w.outerBounds().left()) + width)
-                w.setOuterLeft(saturated(screen.width() - width));
+            qint64 left = r.integer(QStringLiteral("Window Left"), geometry((screen.width() - width) / 2));
+            if (screen.width() < left + width)
+                left = screen.width() - width;
+            w.setOuterLeft(geometry(left));
         }
         ++applied;
 
         screen = w.screenSize();
         {
             const qint64 height = w.outerBounds().height();
-            w.setOuterTop(r.integer(QStringLiteral("Window Top"), saturated((screen.height() - height) / 2)));
-            if (screen.height() < qint64(w.outerBounds().top()) + height)
-                w.setOuterTop(saturated(screen.height() - height));
+            qint64 top = r.integer(QStringLiteral("Window Top"), geometry((screen.height() - height) / 2));
+            if (screen.height() < top + height)
+                top = screen.height() - height;
+            w.setOuterTop(geometry(top));
         }
         ++applied;
 
@@ -182,14 +187,42 @@ int Settings::apply(const RegistryStore &store, SettingsWindow &w)
         // The values before this one stay applied, the rest keep their
         // starting values.
     }
+    // Whatever was applied, the window is not lost off the screens.
+    keepTitleBarReachable(w);
     return applied;
+}
+
+void Settings::keepTitleBarReachable(SettingsWindow &w)
+{
+    // A maximized window is placed by the window system.
+    if (w.isMaximized())
+        return;
+    const QRect outer = w.outerBounds();
+    const QPoint topLeft = TitleBarReach::reachableTopLeft(outer, w.frameMargins(), w.screenAreas());
+    if (topLeft.x() != outer.left())
+        w.setOuterLeft(topLeft.x());
+    if (topLeft.y() != outer.top())
+        w.setOuterTop(topLeft.y());
+}
+
+namespace {
+
+// What cannot be read at all is moved aside, kept, and the store starts
+// afresh; a file read in part gives what was read.
+RegistryStore::LoadResult loadOrMoveAside(RegistryStore &store)
+{
+    const RegistryStore::LoadResult result = store.load();
+    if (result == RegistryStore::LoadResult::Unreadable && store.moveAside())
+        return RegistryStore::LoadResult::Missing;
+    return result;
+}
+
 }
 
 int Settings::read(const QString &storePath, SettingsWindow &window)
 {
     RegistryStore store(storePath);
-    // A store that cannot be read reads as empty: every value its default.
-    if (store.load() != RegistryStore::LoadResult::Unreadable && !store.keyExists(ProgramKey)) {
+    if (loadOrMoveAside(store) != RegistryStore::LoadResult::Unreadable && !store.keyExists(ProgramKey)) {
         store.createKey(ProgramKey);
         store.save();
     }
@@ -226,7 +259,7 @@ QList<QPair<QString, QString>> Settings::values(const SettingsWindow &w)
 bool Settings::write(const QString &storePath, const SettingsWindow &window)
 {
     RegistryStore store(storePath);
-    if (store.load() == RegistryStore::LoadResult::Unreadable)
+    if (loadOrMoveAside(store) == RegistryStore::LoadResult::Unreadable)
         return false;
     store.createKey(ProgramKey);
     for (const auto &[name, text] : values(window))

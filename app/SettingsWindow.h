@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -18,6 +20,10 @@ public:
 
     // The primary screen's size in pixels, asked afresh at every call.
     virtual QSize screenSize() const = 0;
+    // The areas of all screens that windows may take, and the frame that the
+    // window system puts around the window (none while it is not known).
+    virtual QList<QRect> screenAreas() const = 0;
+    virtual QMargins frameMargins() const = 0;
 
     // The window's outer bounds (frame included) as the window system reports
     // them; while maximized, the maximized window's.

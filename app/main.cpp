@@ -1,16 +1,25 @@
+#include "app/CommandLine.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
 #include "platform/FontSystem.h"
+#include "platform/SessionEnd.h"
 #include "platform/SystemMetrics.h"
 
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // --help and --version are answered without a display.
+    if (const auto status = CommandLine::answer(argc, argv))
+        return *status;
+
     Application app(argc, argv);
+    // From here on the session's end (SIGTERM, the session manager) ends the
+    // run as Exit does, once the loop runs.
+    SessionEnd sessionEnd;
     // The installed-font list is taken now, once for the whole run.
     FontSystem &fonts = FontSystem::instance();
     // Every control starts in the interface font, resolved to a face; Qt's
@@ -25,6 +34,9 @@ int main(int argc, char **argv)
     auto optionsForm = std::make_unique<TOptionsForm>();
     mainForm->AboutBox = aboutBox.get();
     mainForm->OptionsForm = optionsForm.get();
+
+    QObject::connect(&sessionEnd, &SessionEnd::ending, mainForm.get(),
+                     [form = mainForm.get()] { Application::guard([form] { form->ExitItemClick(); }); });
 
     FirstPaintProbe::installIfRequested(mainForm.get());
     mainForm->show();

@@ -9,7 +9,7 @@
 // N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
 // $QUORVEL_MAKE_FONTSET, else make-fontset on PATH. The program is
-// $QUORVEL_BINARY, else ../app/Quorvel beside this benchmark.
+// $QUORVEL_BINARY, else ../app/quorvel beside this benchmark.
 //
 // first_paint: the built program started as a child with FONTCONFIG_FILE set
 // to the set, a fresh XDG_CONFIG_HOME and QT_QPA_PLATFORM=offscreen, and
@@ -652,7 +652,7 @@ int main(int argc, char **argv)
     const QString self = QFileInfo(QString::fromLocal8Bit(argv[0])).absoluteFilePath();
     QString program = qEnvironmentVariable("QUORVEL_BINARY");
     if (program.isEmpty())
-        program = QFileInfo(self).absolutePath() + QStringLiteral("/../app/Quorvel");
+        program = QFileInfo(self).absolutePath() + QStringLiteral("/../app/quorvel");
     if (!QFileInfo(program).isExecutable()) {
         std::fprintf(stderr, "no program at %s (set QUORVEL_BINARY)\n", qPrintable(program));
         return 2;

@@ -1,5 +1,6 @@
 #include "HelpAccess.h"
 
+#include "HelpFile.h"
 #include "HelpViewer.h"
 
 #include <QAction>
@@ -57,7 +58,7 @@ HelpAccess *HelpAccess::current()
 
 QString HelpAccess::jumpMacro(const QString &topic)
 {
-    return (QStringLiteral("JumpID(\"\",\"") + topic + QStringLiteral("\")")).left(MaxMacroLength);
+    return HelpFile::jumpMacro(topic);
 }
 
 void HelpAccess::jump(HelpViewer &viewer, const QString &topic)

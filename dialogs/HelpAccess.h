@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HelpFile.h"
 #include "HelpViewer.h"
 
 #include <QObject>
@@ -21,7 +22,7 @@ class HelpAccess : public QObject {
     Q_OBJECT
 public:
     // A help macro is cut to this many characters.
-    static constexpr int MaxMacroLength = 255;
+    static constexpr int MaxMacroLength = HelpFile::MaxMacroLength;
 
     // Watches F1 for the whole application while it lives. The newest one
     // alive is the one that dialogs' Help buttons use.

@@ -1,11 +1,13 @@
 #include "HelpViewer.h"
 
+#include "HelpFile.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -16,15 +18,6 @@ namespace {
 
 const QString ViewerTitle = QStringLiteral("Quorvel Help");
 constexpr QSize ViewerSize(560, 600);
-
-// JumpID("file","topic"), also abbreviated JI; macro names ignore case.
-const QRegularExpression JumpMacro(
-    QString::fromLatin1(R"re(^\s*(?:JumpID|JI)\s*\(\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\)\s*$)re"),
-    QRegularExpression::CaseInsensitiveOption);
-
-const QRegularExpression ContextRow(
-    QString::fromLatin1(R"re(<meta\s+name\s*=\s*"help-context"\s+content\s*=\s*"\s*(-?\d+)\s+([^"\s]+)\s*"\s*/?>)re"),
-    QRegularExpression::CaseInsensitiveOption);
 
 } // namespace
 
@@ -43,12 +36,8 @@ QStringList HelpViewer::defaultSearchDirs()
 #ifdef QUORVEL_BIN_TO_DATADIR
     dirs << QDir::cleanPath(exeDir + QLatin1Char('/') + QStringLiteral(QUORVEL_BIN_TO_DATADIR));
 #endif
-#ifdef QUORVEL_SOURCE_RESOURCES
-    dirs << QStringLiteral(QUORVEL_SOURCE_RESOURCES);
-#endif
-#ifdef QUORVEL_INSTALL_DATADIR
-    dirs << QStringLiteral(QUORVEL_INSTALL_DATADIR);
-#endif
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        dirs << QDir::cleanPath(data + QStringLiteral("/quorvel"));
     dirs.removeDuplicates();
     return dirs;
 }
@@ -90,17 +79,16 @@ bool HelpViewer::contents()
 bool HelpViewer::command(const QString &macro)
 {
     emit requested(Command, macro);
-    const QRegularExpressionMatch m = JumpMacro.match(macro);
-    if (!m.hasMatch()) {
+    const auto jump = HelpFile::parseJump(macro);
+    if (!jump) {
         fail(tr("Unknown help macro"), tr("The help macro %1 is not understood.").arg(macro));
         return false;
     }
-    const QString file = m.captured(1);
-    if (!file.isEmpty() && QFileInfo(file).fileName().compare(m_fileName, Qt::CaseInsensitive) != 0) {
-        fail(tr("Cannot find the help file"), tr("Only %1 can be shown, not %2.").arg(m_fileName, file));
+    if (!jump->file.isEmpty() && QFileInfo(jump->file).fileName().compare(m_fileName, Qt::CaseInsensitive) != 0) {
+        fail(tr("Cannot find the help file"), tr("Only %1 can be shown, not %2.").arg(m_fileName, jump->file));
         return false;
     }
-    return load() && showTopic(m.captured(2));
+    return load() && showTopic(jump->topic);
 }
 
 bool HelpViewer::context(int number)
@@ -147,35 +135,18 @@ bool HelpViewer::load()
     }
     const QString html = QString::fromUtf8(file.readAll());
 
-    m_contexts.clear();
-    for (auto it = ContextRow.globalMatch(html); it.hasNext();) {
-        const QRegularExpressionMatch row = it.next();
-        bool ok = false;
-        const int number = row.captured(1).toInt(&ok);
-        if (ok)
-            m_contexts.insert(number, row.captured(2));
-    }
-
     QTextBrowser *w = showWindow();
     w->setHtml(html);
-    QTextDocument *doc = w->document();
+    HelpFile help = HelpFile::read(*w->document(), html);
+    m_contexts = std::move(help.contexts);
+    m_anchors = std::move(help.anchors);
+    m_title = help.title;
     // Room below the last topic, so that every topic can open at the top.
+    QTextDocument *doc = w->document();
     QTextFrameFormat frame = doc->rootFrame()->frameFormat();
     frame.setBottomMargin(w->viewport()->height());
     doc->rootFrame()->setFrameFormat(frame);
-    m_title = doc->metaInformation(QTextDocument::DocumentTitle);
     w->setWindowTitle(m_title.isEmpty() ? ViewerTitle : m_title);
-
-    // Topic identifiers ignore case, as the help protocol's do.
-    m_anchors.clear();
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
-        for (auto f = b.begin(); !f.atEnd(); ++f) {
-            const QTextCharFormat format = f.fragment().charFormat();
-            if (format.isAnchor())
-                for (const QString &name : format.anchorNames())
-                    m_anchors.insert(name.toLower(), name);
-        }
-    }
     m_loadedPath = path;
     return true;
 }

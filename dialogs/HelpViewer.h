@@ -33,9 +33,9 @@ public:
     ~HelpViewer() override;
 
     // Where the help file is looked for, in order: beside the executable,
-    // the data directory of an installation beside it (bin/../share/quorvel),
-    // the source tree's resources for a run from the build tree, and the
-    // configured installation's data directory.
+    // the data directory of the installation it belongs to
+    // (bin/../share/quorvel; in the build tree, the build's own share/), and
+    // quorvel/ in each data directory of XDG_DATA_HOME and XDG_DATA_DIRS.
     static QStringList defaultSearchDirs();
     // The first of dirs that holds fileName, or "" when none does.
     static QString findFile(const QString &fileName, const QStringList &dirs);

@@ -11,7 +11,7 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationName(title());
     setApplicationDisplayName(QString());
     setOrganizationName(QStringLiteral("Ostrakane"));
-    setDesktopFileName(QStringLiteral("quorvel"));
+    setDesktopFileName(QStringLiteral("org.ostrakane.Quorvel"));
 }
 
 QString Application::errorBoxText(const QString &message)

@@ -7,7 +7,9 @@ program=$1 out=$2 snap=$3
 config=$(mktemp -d)
 XDG_CONFIG_HOME=$config "$program" &
 pid=$!
-trap 'kill $pid 2>/dev/null; rm -rf "$config"' EXIT
+# SIGTERM ends the program as Exit does, writing its settings: wait for
+# that before its settings directory goes.
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$config"' EXIT
 wid=$(timeout 20 xdotool search --sync --name '^Quorvel$' | head -n 1)
 # Let the first paint finish.
 sleep 1

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -219,20 +220,32 @@ private slots:
     void defaultPath_data()
     {
         QTest::addColumn<QByteArray>("xdg");
+        QTest::addColumn<QByteArray>("home");
         QTest::addColumn<QString>("path");
-        const QString home = QDir::homePath();
-        QTest::newRow("set") << QByteArray("/tmp/conf") << QStringLiteral("/tmp/conf/Ostrakane/Quorvel.reg");
-        QTest::newRow("empty") << QByteArray() << home + QStringLiteral("/.config/Ostrakane/Quorvel.reg");
-        QTest::newRow("relative is ignored") << QByteArray("conf") << home + QStringLiteral("/.config/Ostrakane/Quorvel.reg");
+        const struct passwd *account = ::getpwuid(::getuid());
+        QVERIFY(account);
+        const QString own = QFile::decodeName(account->pw_dir);
+        const QString config = QStringLiteral("/.config/Ostrakane/Quorvel.reg");
+        QTest::newRow("set") << QByteArray("/tmp/conf") << QByteArray("/h") << QStringLiteral("/tmp/conf/Ostrakane/Quorvel.reg");
+        QTest::newRow("empty") << QByteArray() << QByteArray("/h") << QStringLiteral("/h") + config;
+        QTest::newRow("relative is ignored") << QByteArray("conf") << QByteArray("/h") << QStringLiteral("/h") + config;
+        QTest::newRow("no HOME either: the account's") << QByteArray() << QByteArray() << own + config;
+        QTest::newRow("relative HOME: the account's") << QByteArray() << QByteArray("h") << own + config;
     }
     void defaultPath()
     {
         QFETCH(QByteArray, xdg);
+        QFETCH(QByteArray, home);
         QFETCH(QString, path);
-        const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", xdg);
+        const QByteArray savedXdg = qgetenv("XDG_CONFIG_HOME"), savedHome = qgetenv("HOME");
+        const auto set = [](const char *name, const QByteArray &v) {
+            v.isNull() ? qunsetenv(name) : qputenv(name, v);
+        };
+        set("XDG_CONFIG_HOME", xdg);
+        set("HOME", home);
         const QString got = RegistryStore::defaultPath();
-        qputenv("XDG_CONFIG_HOME", saved);
+        set("XDG_CONFIG_HOME", savedXdg);
+        set("HOME", savedHome);
         QCOMPARE(got, path);
     }
 
@@ -271,13 +284,137 @@ private slots:
         QCOMPARE(st.st_mode & 07777, 0640u);
     }
 
-    // What cannot be read is reported, without hanging or reading it whole.
+    // A dangling link is written through: its target is created and the
+    // link stays, also when the target is named relative to the link.
+    void danglingLinkWrittenThrough_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("absolute") << QStringLiteral("%1/elsewhere/real.reg");
+        QTest::newRow("relative") << QStringLiteral("elsewhere/real.reg");
+    }
+    void danglingLinkWrittenThrough()
+    {
+        QFETCH(QString, target);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("elsewhere")));
+        const QString link = dir.filePath(QStringLiteral("Quorvel.reg"));
+        QVERIFY(::symlink(QFile::encodeName(target.replace(QStringLiteral("%1"), dir.path())), QFile::encodeName(link)) == 0);
+        RegistryStore store(link);
+        QCOMPARE(store.load(), RegistryStore::LoadResult::Missing);
+        store.setValue(Key, QStringLiteral("v"), RegistryStore::stringValue(QStringLiteral("x")));
+        QVERIFY(store.save());
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(readAll(dir.filePath(QStringLiteral("elsewhere/real.reg"))).contains("\"v\"=\"x\""));
+    }
+
+    // A file its owner made read-only is read, and left as it is.
+    void readOnlyFileLeftAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
+        const QByteArray before = "REGEDIT4\n\n" + Section + "\"v\"=\"old\"\n";
+        QVERIFY(writeFile(path, before));
+        QVERIFY(::chmod(QFile::encodeName(path), 0444) == 0);
+        RegistryStore store(path);
+        QCOMPARE(store.load(), RegistryStore::LoadResult::Loaded);
+        QCOMPARE(store.value(Key, QStringLiteral("v"))->data, QByteArray("old", 4));
+        store.setValue(Key, QStringLiteral("v"), RegistryStore::stringValue(QStringLiteral("new")));
+        QVERIFY(!store.save());
+        QCOMPARE(readAll(path), before);
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(path), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, 0444u);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Quorvel.reg")});
+    }
+
+    // A file far larger than a store is read line by line: a long string is
+    // read up to the cut, and the lines after it are read.
+    void longLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<uint>("type");
+        QTest::addColumn<QByteArray>("data");
+        const qsizetype room = RegistryStore::MaxLineLength - 5;   // after "v"="
+        const QByteArray as(room, 'a');
+        QTest::newRow("string") << "\"v\"=\"" + as + "tail\"" << 1u << as + '\0';
+        QTest::newRow("cut after a backslash")
+            << "\"v\"=\"" + as.chopped(1) + "\\\\tail\"" << 1u << as.chopped(1) + '\0';
+        QTest::newRow("cut inside a character")
+            << "\"v\"=\"" + as.chopped(1) + "\xd0\x96tail\"" << 1u << as.chopped(1) + '\0';
+        QTest::newRow("hex is not read") << "\"v\"=hex:" + QByteArray(room, '0') + "\"" << RegistryStore::Malformed
+                                         << QByteArray();
+    }
+    void longLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(uint, type);
+        QFETCH(QByteArray, data);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
+        const QByteArray file = "REGEDIT4\n\n" + Section + line + "\n\"after\"=\"x\"\n";
+        QVERIFY(writeFile(path, file));
+        RegistryStore store(path);
+        QCOMPARE(store.load(), RegistryStore::LoadResult::Partial);
+        const auto v = store.value(Key, QStringLiteral("v"));
+        QVERIFY(v);
+        QCOMPARE(v->type, type);
+        if (type != RegistryStore::Malformed)
+            QCOMPARE(v->data, data);
+        QCOMPARE(store.value(Key, QStringLiteral("after")), std::optional(Value{1, QByteArray("x", 2)}));
+
+        // The save keeps the file as it was beside the new one.
+        store.setValue(Key, QStringLiteral("v"), RegistryStore::stringValue(QStringLiteral("short")));
+        QVERIFY(store.save());
+        QCOMPARE(readAll(path + QStringLiteral(".unread")), file);
+        RegistryStore again(path);
+        QCOMPARE(again.load(), RegistryStore::LoadResult::Loaded);
+        QCOMPARE(again.value(Key, QStringLiteral("v"))->data, QByteArray("short", 6));
+        QCOMPARE(again.value(Key, QStringLiteral("after"))->data, QByteArray("x", 2));
+    }
+
+    // A line of MaxLineLength bytes is whole; one byte longer, it is cut.
+    void lineLengthLimit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
+        const QByteArray text(RegistryStore::MaxLineLength - 6, 'a');   // "v"="..." around it
+        for (const QByteArray &extra : {QByteArray(), QByteArray("b")}) {
+            QVERIFY(writeFile(path, "REGEDIT4\n\n" + Section + "\"v\"=\"" + text + extra + "\"\n"));
+            RegistryStore store(path);
+            QCOMPARE(store.load(), extra.isEmpty() ? RegistryStore::LoadResult::Loaded : RegistryStore::LoadResult::Partial);
+            // Cut, the closing quote is what is lost.
+            QCOMPARE(store.value(Key, QStringLiteral("v"))->data, text + extra + '\0');
+        }
+    }
+
+    // Beyond what is kept, the rest of a file is not read, and the last line
+    // read is never a cut one.
+    void keptSizeLimit()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
+        QByteArray file = "REGEDIT4\n\n" + Section + "\"first\"=\"1\"\n";
+        const QByteArray filler = "; " + QByteArray(1000, 'x') + '\n';
+        while (file.size() <= RegistryStore::MaxKeptSize + 70000)
+            file += filler;
+        file += "\"last\"=\"1\"\n";
+        QVERIFY(writeFile(path, file));
+        RegistryStore store(path);
+        QCOMPARE(store.load(), RegistryStore::LoadResult::Partial);
+        QVERIFY(store.value(Key, QStringLiteral("first")));
+        QVERIFY(!store.value(Key, QStringLiteral("last")));
+        const QByteArray text = store.serialize();
+        QVERIFY(text.size() <= RegistryStore::MaxKeptSize + 65536);
+        QVERIFY(text.endsWith(filler));
+    }
+
+    // What cannot be read at all is reported, without hanging, and can be
+    // moved aside without overwriting what an earlier move left there.
     void unreadable_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("directory") << "directory";
         QTest::newRow("fifo") << "fifo";
-        QTest::newRow("too large") << "large";
         QTest::newRow("path through a file") << "notdir";
     }
     void unreadable()
@@ -285,24 +422,58 @@ private slots:
         QFETCH(QString, kind);
         QTemporaryDir dir;
         QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
-        if (kind == QLatin1String("directory")) {
-            QVERIFY(QDir().mkdir(path));
-        } else if (kind == QLatin1String("fifo")) {
-            QVERIFY(::mkfifo(QFile::encodeName(path), 0600) == 0);
-        } else if (kind == QLatin1String("large")) {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.resize(100 * 1024 * 1024));   // sparse, 100 MB
-        } else {
-            QVERIFY(writeFile(path, "x"));
+        const auto make = [&] {
+            if (kind == QLatin1String("directory"))
+                return QDir().mkdir(path);
+            if (kind == QLatin1String("fifo"))
+                return ::mkfifo(QFile::encodeName(path), 0600) == 0;
+            return writeFile(path, "x");
+        };
+        QVERIFY(make());
+        if (kind == QLatin1String("notdir"))
             path += QStringLiteral("/Quorvel.reg");
-        }
         RegistryStore store(path);
         QCOMPARE(store.load(), RegistryStore::LoadResult::Unreadable);
         QVERIFY(!store.keyExists(QStringLiteral("HKEY_CURRENT_USER")));
-        // Nothing can be put in the place of a directory, or below a file.
-        if (kind == QLatin1String("directory") || kind == QLatin1String("notdir"))
+        if (kind == QLatin1String("notdir")) {
+            // Nothing is at the path to move, and nothing can be put below a file.
+            QVERIFY(!store.moveAside());
             QVERIFY(!store.save());
+            return;
+        }
+        if (kind == QLatin1String("directory"))
+            QVERIFY(!store.save());
+        QVERIFY(store.moveAside());
+        QVERIFY(make());
+        QVERIFY(store.moveAside());
+        QVERIFY(QFileInfo::exists(path + QStringLiteral(".unread")));
+        QVERIFY(QFileInfo::exists(path + QStringLiteral(".unread.2")));
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(store.save());
+        QCOMPARE(store.load(), RegistryStore::LoadResult::Loaded);
+    }
+
+    // A file that cannot be opened for a shortage of the moment (here: no
+    // descriptor left) is not moved aside.
+    void shortageMovesNothing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Quorvel.reg"));
+        QVERIFY(writeFile(path, "REGEDIT4\n"));
+        RegistryStore store(path);
+        struct rlimit old;
+        QVERIFY(::getrlimit(RLIMIT_NOFILE, &old) == 0);
+        const int next = ::dup(0);   // the lowest free descriptor
+        QVERIFY(next >= 0);
+        ::close(next);
+        struct rlimit none = old;
+        none.rlim_cur = rlim_t(next);
+        QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+        const RegistryStore::LoadResult result = store.load();
+        ::setrlimit(RLIMIT_NOFILE, &old);
+        QCOMPARE(result, RegistryStore::LoadResult::Unreadable);
+        QVERIFY(!store.moveAside());
+        QCOMPARE(readAll(path), QByteArray("REGEDIT4\n"));
     }
 
     // A write that fails half-way (here: the file size limit, as a full disk

@@ -1,10 +1,12 @@
 #include "support/TestSupport.h"
+#include "dialogs/ModalDriver.h"
 
 #include "app/FontList.h"
 #include "app/MainFormSettings.h"
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
 #include "app/SettingsWindow.h"
+#include "app/TitleBarReach.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
 #include "platform/OwnerDrawListBox.h"
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 
@@ -54,7 +57,14 @@ public:
     int row = 1;
     QStringList log;
 
+    QList<QRect> areas;   // none: the last screen size at the origin
+    QMargins frame;
     QSize screenSize() const override { return screens[std::min<qsizetype>(asks++, screens.size() - 1)]; }
+    QList<QRect> screenAreas() const override
+    {
+        return areas.isEmpty() ? QList<QRect>{QRect(QPoint(), screens.back())} : areas;
+    }
+    QMargins frameMargins() const override { return frame; }
     QRect outerBounds() const override { return bounds; }
     void setOuterLeft(int v) override { bounds.moveLeft(v); log << "Window Left"; }
     void setOuterTop(int v) override { bounds.moveTop(v); log << "Window Top"; }
@@ -211,6 +221,19 @@ private slots:
                                                     << xga << QRect(256, 192, 512, 384);
         QTest::newRow("left at the int limit") << Pairs{{"Window Left", "2147483647"}, {"Window Width", "500"}}
                                                << xga << QRect(524, 192, 500, 384);
+        const QString max = QStringLiteral("2147483647"), min = QStringLiteral("-2147483648");
+        QTest::newRow("all at the int maximum")
+            << Pairs{{"Window Left", max}, {"Window Top", max}, {"Window Width", max}, {"Window Height", max}}
+            << xga << QRect(0, 0, 1024, 768);
+        // Far off the screen: brought back until a strip of the title bar
+        // is on it, no further.
+        QTest::newRow("position at the int minimum") << Pairs{{"Window Left", min}, {"Window Top", min}}
+                                                     << xga << QRect(100 - 512, 0, 512, 384);
+        QTest::newRow("all at the int minimum")
+            << Pairs{{"Window Left", min}, {"Window Top", min}, {"Window Width", min}, {"Window Height", min}}
+            << xga << QRect(0, 0, -16777215, -16777215);
+        QTest::newRow("below the screen, too high for it")
+            << Pairs{{"Window Top", "2000"}, {"Window Height", max}} << xga << QRect(256, 0, 512, 768);
     }
     void geometry()
     {
@@ -233,6 +256,45 @@ private slots:
         // Height from the first, width from the second, left from the third,
         // top from the fourth.
         QCOMPARE(w.bounds, QRect((1100 - 600) / 2, (1000 - 400) / 2, 600, 400));
+    }
+
+    // Where the title bar stays reachable on some screen; the frame, once the
+    // window system has put it on, is what is kept reachable.
+    void titleBar_data()
+    {
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QList<QRect>>("areas");
+        QTest::addColumn<QPoint>("topLeft");
+        const QList<QRect> one{QRect(0, 0, 1024, 768)};
+        const QList<QRect> two{QRect(0, 0, 1024, 768), QRect(1024, 100, 800, 600)};
+        const QMargins wm(1, 22, 1, 5);
+        QTest::newRow("on the screen") << QRect(100, 50, 700, 500) << wm << one << QPoint(100, 50);
+        QTest::newRow("half the bar above") << QRect(100, -11, 700, 500) << wm << one << QPoint(100, -11);
+        QTest::newRow("the bar above the screen") << QRect(100, -22, 700, 500) << wm << one << QPoint(100, 0);
+        QTest::newRow("no frame yet, top rows kept") << QRect(-4, -4, 1032, 776) << QMargins() << one
+                                                     << QPoint(-4, -4);
+        QTest::newRow("a grab's width at the left") << QRect(-600, 10, 700, 500) << wm << one << QPoint(-600, 10);
+        QTest::newRow("less at the left") << QRect(-601, 10, 700, 500) << wm << one << QPoint(-600, 10);
+        QTest::newRow("less at the right") << QRect(925, 10, 700, 500) << wm << one << QPoint(924, 10);
+        QTest::newRow("narrow window, all of it") << QRect(-30, 10, 50, 50) << wm << one << QPoint(0, 10);
+        QTest::newRow("below the screen") << QRect(10, 760, 300, 200) << wm << one << QPoint(10, 746);
+        QTest::newRow("on the second screen") << QRect(1200, 300, 400, 300) << wm << two << QPoint(1200, 300);
+        QTest::newRow("above the second screen, nearest it") << QRect(1500, 50, 400, 300) << wm << two
+                                                             << QPoint(1500, 100);
+        QTest::newRow("in the gap below the first screen") << QRect(500, 760, 400, 300) << wm << two
+                                                           << QPoint(500, 746);
+        QTest::newRow("no screen: left as it is") << QRect(-5000, -5000, 10, 10) << wm << QList<QRect>()
+                                                  << QPoint(-5000, -5000);
+    }
+    void titleBar()
+    {
+        QFETCH(QRect, bounds);
+        QFETCH(QMargins, frame);
+        QFETCH(QList<QRect>, areas);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(TitleBarReach::reachableTopLeft(bounds, frame, areas), topLeft);
+        QVERIFY(areas.isEmpty() || TitleBarReach::isReachable(QRect(topLeft, bounds.size()), frame, areas));
     }
 
     void header_data()
@@ -459,27 +521,43 @@ private slots:
         QCOMPARE(inode(), before);
     }
 
-    // A store that cannot be read gives the defaults and is never replaced.
-    void unreadableStore()
+    // A store that cannot be read at all gives the defaults; it is moved
+    // aside, kept, and a fresh file takes its place at the start and the exit.
+    void unreadableStoreMovedAside()
     {
-        const QString dir = TestSupport::freshConfigHome();
-        QVERIFY(QDir().mkpath(storePath()));   // a directory in the file's place
+        TestSupport::freshConfigHome();
+        QVERIFY(QDir().mkpath(storePath() + QStringLiteral("/inside")));   // a directory in the file's place
         FakeWindow w;
         QCOMPARE(Settings::read(storePath(), w), 23);
         QCOMPARE(w.bounds, QRect(256, 192, 512, 384));
-        QVERIFY(!Settings::write(storePath(), w));
-        QVERIFY(QFileInfo(storePath()).isDir());
+        QVERIFY(QFileInfo(storePath() + QStringLiteral(".unread/inside")).isDir());
+        QCOMPARE(readFile(storePath()), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel]\n"));
+        QVERIFY(Settings::write(storePath(), w));
+        QCOMPARE(storedValues(storePath()), Settings::values(w));
 
+        // One that becomes unreadable during the run is moved aside at the exit.
+        QVERIFY(QFile::remove(storePath()));
+        QVERIFY(::mkfifo(QFile::encodeName(storePath()), 0600) == 0);
+        QVERIFY(Settings::write(storePath(), w));
+        QVERIFY(QFileInfo(storePath() + QStringLiteral(".unread.2")).exists());
+        QCOMPARE(storedValues(storePath()), Settings::values(w));
+    }
+
+    // A read-only file is read and never written, at the start or the exit.
+    void readOnlyStore()
+    {
         TestSupport::freshConfigHome();
-        const QByteArray huge(RegistryStore::MaxFileSize + 1, '\n');
         QDir().mkpath(QFileInfo(storePath()).path());
+        const QByteArray before = "REGEDIT4\n\n[" + Settings::SectionKey.toUtf8() + "]\n\"Bold\"=\"1\"\n";
         QFile f(storePath());
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(huge);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(before) == before.size());
         f.close();
-        QCOMPARE(Settings::read(storePath(), w), 23);
+        QVERIFY(::chmod(QFile::encodeName(storePath()), 0444) == 0);
+        FakeWindow w;
+        Settings::read(storePath(), w);   // the program key is missing: still not written
+        QVERIFY(w.checks[int(Toggle::Bold)]);
         QVERIFY(!Settings::write(storePath(), w));
-        QCOMPARE(readFile(storePath()), huge);
+        QCOMPARE(readFile(storePath()), before);
     }
 
     // The exit writes the section again, keeping everything else in the file,
@@ -634,6 +712,57 @@ private slots:
         QCOMPARE(storedValues(storePath()).size(), 23);
         // The cut-off line named a value the exit writes: it is replaced.
         QVERIFY(!text.contains(QByteArray("\"4\x00\x01", 4)));
+    }
+
+    // A valid file of 10 MB, nearly all of it the sample text: the values
+    // before and after it are applied, the text is cut at the edit box's
+    // limit, and the exit writes the file anew, keeping the old one beside it.
+    void realWindowHugeSampleText()
+    {
+        TestSupport::freshConfigHome();
+        QDir().mkpath(QFileInfo(storePath()).path());
+        const QByteArray huge(10 * 1024 * 1024, 'q');
+        const QByteArray file = "REGEDIT4\n\n[" + Settings::SectionKey.toUtf8() + "]\n\"Bold\"=\"1\"\n"
+                                "\"Sample Text\"=\"" + huge + "\"\n\"Sample Size\"=\"20\"\n\"Charset\"=\"204\"\n";
+        QFile f(storePath());
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(file) == file.size());
+        f.close();
+        auto form = std::make_unique<TMainForm>();
+        QVERIFY(form->BoldItem->isChecked());
+        QCOMPARE(form->FSampleText.size(), form->SampleTextEdit->maxLength());
+        QCOMPARE(form->SampleTextEdit->text(), form->FSampleText);
+        QCOMPARE(form->FSampleSize, 20);
+        QCOMPARE(int(form->FCharset), 204);
+        Pairs before = Settings::values(MainFormSettings(form.get()));
+        form.reset();
+        Pairs stored = storedValues(storePath());
+        std::sort(before.begin(), before.end());
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(stored, before);
+        QCOMPARE(readFile(storePath() + QStringLiteral(".unread")), file);
+    }
+
+    // A session manager ends the session with a message that Qt turns into
+    // its quit: with the Options dialog open the run still ends as Exit
+    // ends it, and the exit writes what changed.
+    void realWindowSessionManagerQuit()
+    {
+        TestSupport::freshConfigHome();
+        auto form = std::make_unique<TMainForm>();
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTest::mouseClick(form->BoldButton, Qt::LeftButton);
+        bool closed = false;
+        QVERIFY(whileModal([&] { form->OptionsItemClick(); },
+                           [&](QDialog *dialog) {
+                               QEvent quit(QEvent::Quit);
+                               QCoreApplication::sendEvent(qApp, &quit);
+                               closed = !dialog->isVisible();
+                           }));
+        QVERIFY(closed);
+        QVERIFY(!form->isVisible());
+        form.reset();
+        QVERIFY(storedValues(storePath()).contains(QPair<QString, QString>("Bold", "1")));
     }
 
     // Everything changed in one run is back in the next.

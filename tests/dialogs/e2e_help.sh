@@ -6,7 +6,8 @@ set -euo pipefail
 . "$(cd "$(dirname "$0")/../e2e" && pwd)/menu.sh"
 work=$(mktemp -d)
 pid=
-cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"; }
+# SIGTERM ends the program as Exit does: its settings are written before it goes.
+cleanup() { [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
 cmake --install "$QUORVEL_BUILD_DIR" --prefix "$work/prefix" >/dev/null
@@ -16,9 +17,9 @@ help=$work/prefix/share/quorvel/Quorvel.hlp
 sed -i 's|<title>Quorvel Help</title>|<title>Installed Quorvel Help</title>|' "$help"
 
 mkdir "$work/config"
-XDG_CONFIG_HOME=$work/config "$work/prefix/bin/Quorvel" &
+XDG_CONFIG_HOME=$work/config "$work/prefix/bin/quorvel" &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --name '^Quorvel$' | head -n 1)
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1)
 xdotool windowfocus --sync "$wid"
 sleep 0.5
 xdotool key F1

@@ -34,6 +34,21 @@ void write(const QString &path, const QByteArray &text)
     f.write(text);
 }
 
+// Sets an environment variable for a scope, then puts back what was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value) : m_name(name), m_saved(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnv() { m_wasSet ? qputenv(m_name, m_saved) : qunsetenv(m_name); }
+
+private:
+    const char *m_name;
+    QByteArray m_saved;
+    bool m_wasSet;
+};
+
 // The text of the block shown at the top of the viewer's page.
 QString topLine(const HelpViewer &v)
 {
@@ -55,16 +70,40 @@ private slots:
     }
 
     // Run from the build tree with nothing beside the test program, the
-    // viewer finds the source tree's help file by itself.
+    // viewer finds the build's copy of the shipped file through the data
+    // directories the tests name (the build tree's share/ first).
     void findsTheShippedFileFromTheBuildTree()
     {
         HelpViewer v;
-        QCOMPARE(HelpViewer::findFile(v.helpFileName(), HelpViewer::defaultSearchDirs()),
-                 QFileInfo(m_shipped).absoluteFilePath());
+        const QString found = HelpViewer::findFile(v.helpFileName(), HelpViewer::defaultSearchDirs());
+        QVERIFY2(found.endsWith(QStringLiteral("/share/quorvel/Quorvel.hlp")), qPrintable(found));
+        QCOMPARE(readAll(found), readAll(m_shipped));
         QVERIFY(v.contents());
         QCOMPARE(v.window()->windowTitle(), QStringLiteral("Quorvel Help"));
         QVERIFY(v.window()->isVisible());
         QCOMPARE(v.window()->verticalScrollBar()->value(), 0);
+    }
+
+    // The help file is looked up in quorvel/ of the XDG data directories,
+    // the user's own first; with none of them holding it, it is found
+    // nowhere, so no path of the source or build tree is built in.
+    void searchFollowsTheXdgDataDirectories()
+    {
+        QTemporaryDir root;
+        const QString home = root.filePath("home"), first = root.filePath("first"), second = root.filePath("second");
+        for (const QString &d : {home, first, second})
+            QDir().mkpath(d + "/quorvel");
+        const ScopedEnv dirs("XDG_DATA_DIRS", first + ':' + second);
+        const ScopedEnv user("XDG_DATA_HOME", home);
+        const auto found = [] { return HelpViewer::findFile("Quorvel.hlp", HelpViewer::defaultSearchDirs()); };
+
+        QCOMPARE(found(), QString());
+        write(second + "/quorvel/Quorvel.hlp", "<html>second</html>");
+        QCOMPARE(found(), second + "/quorvel/Quorvel.hlp");
+        write(first + "/quorvel/Quorvel.hlp", "<html>first</html>");
+        QCOMPARE(found(), first + "/quorvel/Quorvel.hlp");
+        write(home + "/quorvel/Quorvel.hlp", "<html>home</html>");
+        QCOMPARE(found(), home + "/quorvel/Quorvel.hlp");
     }
 
     // The first folder that holds the file wins; folders without it and

@@ -2,7 +2,8 @@
 # The built program under a real X server keeps its settings between runs:
 # a run that changes every kind of setting and ends with Exit, then a run
 # that ends by closing its window, gives all 23 values back; a run killed
-# with SIGKILL leaves the previous file byte for byte.
+# with SIGKILL leaves the previous file byte for byte; one ended by SIGTERM,
+# also with a modal dialog open, stores its changes as Exit does.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 XDG_CONFIG_HOME=$(mktemp -d)
@@ -127,6 +128,25 @@ start
 key ctrl+i
 kill -9 "$pid"; wait "$pid" 2>/dev/null || true; pid=
 cmp "$saved/run1.reg" "$store" || fail "a killed run changed the file"
+
+# -- run 5: ended by SIGTERM, as at logout, it stores its change like Exit
+stage=run5
+start
+key ctrl+i
+kill -TERM "$pid"
+ended
+expect "Italic" 1
+diff <(grep -v '^"Italic"' "$saved/run1.reg") <(grep -v '^"Italic"' "$store") >&2 || fail "SIGTERM changed other values"
+
+# -- run 6: SIGTERM while a modal dialog is open still ends the run and stores
+stage=run6
+start
+key ctrl+i
+menu v o                                     # View > Options...
+kill -TERM "$pid"
+ended
+expect "Italic" 0
+[ "$(grep -c '^"' "$store")" = 23 ] || fail "not 23 values"
 
 # -- run 4: a first run killed leaves only the program key
 stage=run4

@@ -28,6 +28,8 @@ void check(bool ok)
 class Window : public SettingsWindow {
 public:
     QSize screenSize() const override { return {1024, 768}; }
+    QList<QRect> screenAreas() const override { return {QRect(0, 0, 1024, 768)}; }
+    QMargins frameMargins() const override { return {}; }
     QRect outerBounds() const override { return bounds; }
     void setOuterLeft(int v) override { bounds.moveLeft(v); }
     void setOuterTop(int v) override { bounds.moveTop(v); }

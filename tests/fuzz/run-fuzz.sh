@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
-# Builds the settings file fuzzer with clang (libFuzzer + AddressSanitizer,
-# apart from the g++ build) and runs it for a bounded time over the seed
-# corpus. Usage: run-fuzz.sh SOURCE_DIR WORK_DIR [SECONDS]
+# Builds a fuzz target with clang (libFuzzer + AddressSanitizer + UBSan,
+# apart from the g++ build) and runs it for a bounded time over its seed
+# corpus, tests/fuzz/corpus/TARGET. Usage: run-fuzz.sh SOURCE_DIR WORK_DIR TARGET [SECONDS]
 set -euo pipefail
-src=$1 work=$2 seconds=${3:-20}
+src=$1 work=$2 target=$3 seconds=${4:-10}
 command -v clang++ >/dev/null || { echo "clang++ is not installed"; exit 77; }
+maxlen=4096
+case $target in
+  regfile)
+    sources="app/RegistryStore.cpp app/Settings.cpp app/TitleBarReach.cpp fontlist/IntegerParse.cpp fontlist/CharsetTable.cpp"
+    qt=Qt6Core ;;
+  integerparse) sources="fontlist/IntegerParse.cpp" qt=Qt6Core ;;
+  codepage) sources="platform/CodePage.cpp" qt=Qt6Core ;;
+  helpfile) sources="dialogs/HelpFile.cpp" qt=Qt6Gui ;;
+  # Seeds are small real fonts (subsets of TrueType, CFF and Arabic fonts, a
+  # symbol font); a font needs more room than a settings file.
+  sfntmetrics) sources="platform/SfntMetrics.cpp" qt=Qt6Core maxlen=65536 ;;
+  fontfile) sources="platform/TextEngine.cpp platform/FaceCache.cpp" qt="Qt6Gui freetype2 harfbuzz" maxlen=65536 ;;
+  *) echo "no fuzz target $target" >&2; exit 2 ;;
+esac
 mkdir -p "$work/corpus"
-cp -n "$src"/tests/fuzz/corpus/* "$work/corpus/" 2>/dev/null || true
-# shellcheck disable=SC2046
+cp -n "$src/tests/fuzz/corpus/$target"/* "$work/corpus/" 2>/dev/null || true
+# shellcheck disable=SC2046,SC2086
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" $(pkg-config --cflags Qt6Core) \
-    "$src"/tests/fuzz/fuzz_regfile.cpp "$src"/app/RegistryStore.cpp "$src"/app/Settings.cpp \
-    "$src"/fontlist/IntegerParse.cpp "$src"/fontlist/CharsetTable.cpp \
-    $(pkg-config --libs Qt6Core) -o "$work/fuzz_regfile"
+    -I"$src" $(pkg-config --cflags $qt) \
+    "$src/tests/fuzz/fuzz_$target.cpp" $(printf "$src/%s " $sources) \
+    $(pkg-config --libs $qt) -o "$work/fuzz_$target"
 cd "$work"
-# Leak checking is off: Qt's static data outlives the run.
-ASAN_OPTIONS=detect_leaks=0 ./fuzz_regfile -max_total_time="$seconds" -max_len=4096 \
+# Every seed, the regression inputs among them, runs first; then new inputs
+# for the rest of the time. Leak checking is off: Qt's static data outlives
+# the run.
+ASAN_OPTIONS=detect_leaks=0 ./"fuzz_$target" -max_total_time="$seconds" -max_len="$maxlen" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 corpus
