@@ -92,7 +92,7 @@ struct FaceMetrics {
     bool symbol = false;
     SfntMetrics tables;
     // By pixel size, for the faces whose metrics are not a formula of the
-    // tables; ascent and descent packed.
+    // tables.
     std::unique_ptr<std::unordered_map<int, FontSystem::LineMetrics>> sized;
 };
 
