@@ -4,6 +4,7 @@
 #include "app/RegistryStore.h"
 #include "app/Settings.h"
 #include "app/TitleBarKeeper.h"
+#include "charmap/CharCursor.h"
 #include "charmap/CharMapPane.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/HelpAccess.h"
@@ -76,7 +77,9 @@ void TMainForm::FormDestroy()
 void TMainForm::closeEvent(QCloseEvent *e)
 {
     // Every way of closing the window ends the run, whatever other windows
-    // (the help viewer) are still open.
+    // (the help viewer) are still open. A printout in progress ends after
+    // its current row, before the window goes.
+    Printing.cancel();
     e->accept();
     QCoreApplication::quit();
 }
@@ -230,7 +233,7 @@ void TMainForm::refillList(const QStringList &entries, const QString &countText)
 
 void TMainForm::loadFontList()
 {
-    refillList(FontListContent::installed(), QStringLiteral("Found %1 font(s)"));
+    refillList(FontListContent::installed(), foundText());
 }
 
 void TMainForm::UpdateFontsItemClick()
@@ -258,7 +261,7 @@ void TMainForm::SelectedFontsItemClick()
         setSelectedFontsEnabled();
         return;
     }
-    refillList(FontListContent::selected(*AllFontsBox), QStringLiteral("Selected %1 font(s)"));
+    refillList(FontListContent::selected(*AllFontsBox), selectedText());
 
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
@@ -299,6 +302,10 @@ void TMainForm::FontPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("FontSample"));
     const QString font = currentFont();
+    // A screen reader reads the pane as what it shows.
+    const QString shown = font.isEmpty() ? QString() : FontRow::sampleText(font, FSampleText);
+    if (FontPaintBox->accessibleName() != shown)
+        FontPaintBox->setAccessibleName(shown);
     SamplePane::paint(FontPaintBox->canvas(),
                       font.isEmpty() ? std::nullopt : std::optional(sampleFont(font, FFontSampleSize)),
                       FSampleText);
@@ -319,7 +326,8 @@ CharMapPane::MapFont TMainForm::mapFont() const
 void TMainForm::CharsPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("CharMap"));
-    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style);
+    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style,
+                        CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt);
 }
 
 void TMainForm::RefreshAfterScroll()
@@ -336,7 +344,10 @@ void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModif
 {
     if (button != Qt::LeftButton)
         return;
-    charMapPane().magnify(QPoint(x, y), mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
+    // The cell pressed on becomes the current one.
+    if (const auto code = charMapPane().magnify(QPoint(x, y), mapFont(), FPopupCharSize,
+                                                [this] { RefreshAfterScroll(); }))
+        CharsPaintBoxSelectCell(*code);
 }
 
 void TMainForm::CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y)
@@ -355,11 +366,75 @@ void TMainForm::CharsPaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int
 
 void TMainForm::CharsPaintBoxDblClick()
 {
-    const QString pick = charMapPane().pick(QPoint(FMouseX, FMouseY), mapFont());
+    insertPick(charMapPane().pick(QPoint(FMouseX, FMouseY), mapFont()));
+}
+
+void TMainForm::insertPick(const QString &pick)
+{
     // Replaces the selection without taking the focus; the change handler
     // then repaints the views.
     if (!pick.isEmpty())
         SampleTextEdit->insert(pick);
+}
+
+void TMainForm::CharsPaintBoxSelectCell(int code)
+{
+    code = CharCursor::clampCode(code);
+    if (code == FCurrentCode)
+        return;
+    FCurrentCode = code;
+    if (CharsPaintBox->hasFocus())
+        CharsPaintBox->update();
+    CharsPaintBox->currentCellChanged();
+}
+
+bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
+{
+    if (currentFont().isEmpty())
+        return false;
+    const Qt::KeyboardModifiers mods = shift & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Space && mods == Qt::ShiftModifier) {
+        // The keyboard's form of holding the left button; a held key
+        // repeats, and the magnifier is shown once.
+        if (!autoRepeat) {
+            m_keyMagnifier = true;
+            charMapPane().magnifyCell(FCurrentCode, mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
+        }
+        return true;
+    }
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        insertPick(charMapPane().pickCell(FCurrentCode, mapFont()));
+        return true;
+    }
+    // Shift may still be down from Shift+Space: it moves all the same.
+    const std::optional<int> to = CharCursor::move(FCurrentCode, key, mods & ~Qt::ShiftModifier,
+                                                   charMapPane().pageRows());
+    if (!to)
+        return false;
+    CharsPaintBoxSelectCell(*to);
+    charMapPane().showCell(FCurrentCode);
+    // With Shift+Space held the magnifier goes along, as in a drag.
+    if (m_keyMagnifier && charMapPane().magnifierShown())
+        charMapPane().magnifyCell(FCurrentCode, mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
+    return true;
+}
+
+bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
+{
+    if (autoRepeat || !m_keyMagnifier || (key != Qt::Key_Space && key != Qt::Key_Shift))
+        return false;
+    m_keyMagnifier = false;
+    CharsPaintBoxMouseUp(Qt::LeftButton, shift, 0, 0);
+    return true;
+}
+
+void TMainForm::CharsPaintBoxFocusLost()
+{
+    // The key's release goes elsewhere now: take the magnifier down.
+    if (m_keyMagnifier) {
+        m_keyMagnifier = false;
+        CharsPaintBoxMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+    }
 }
 
 // ------------------------------------------------------ printing, dialogs

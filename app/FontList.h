@@ -1,5 +1,6 @@
 #pragma once
 
+#include "charmap/CharMapBox.h"
 #include "charmap/CharMapPane.h"
 #include "platform/Canvas.h"
 #include "platform/SampleLabel.h"
@@ -46,6 +47,8 @@ public:
     int FPopupCharSize = 32;
     int FMouseX = 0;
     int FMouseY = 0;
+    // The map's current cell, which the keyboard moves and picks.
+    int FCurrentCode = 32;
 
     // The dialogs the application created after this window; set by main.
     TOptionsForm *OptionsForm = nullptr;
@@ -90,6 +93,10 @@ public:
     void CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y);
     void CharsPaintBoxMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void CharsPaintBoxDblClick();
+    bool CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat);
+    bool CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat);
+    void CharsPaintBoxSelectCell(int code);
+    void CharsPaintBoxFocusLost();
 
     // Printing, dialogs and help.
     void PrintFontsItemClick();
@@ -123,7 +130,7 @@ public:
     QHeaderView *HeaderControl = nullptr;
     OwnerDrawListBox *AllFontsBox = nullptr;
     QScrollArea *CharMap = nullptr;
-    PaintBox *CharsPaintBox = nullptr;
+    CharMapBox *CharsPaintBox = nullptr;
     QFrame *FontSample = nullptr;
     PaintBox *FontPaintBox = nullptr;
     QFrame *CharPanel = nullptr;
@@ -157,6 +164,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void changeEvent(QEvent *e) override;
 
 private:
     void buildMenus();
@@ -164,6 +172,10 @@ private:
     void buildPanes();
     void buildStatusBar();
     void buildContextMenus();
+    void fitTextWidths();
+    // The count panel's texts; %1 is the number of entries.
+    static QString foundText() { return QStringLiteral("Found %1 font(s)"); }
+    static QString selectedText() { return QStringLiteral("Selected %1 font(s)"); }
     void RefreshAllViews();
     void loadFontList();
     void refillList(const QStringList &entries, const QString &countText);
@@ -177,6 +189,12 @@ private:
     // Repaints the sample pane, the grid and the magnifier label after the
     // magnifier scrolled the map.
     void RefreshAfterScroll();
+    // The toolbar and menu pictures drawn again in the theme's colours.
+    void recolourPictures();
+    // Inserts a picked character at the sample text's caret, replacing the
+    // selection, without taking the focus; nothing for "".
+    void insertPick(const QString &pick);
+    bool m_keyMagnifier = false;   // shown by Shift+Space, not by the mouse
 
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;

@@ -5,6 +5,7 @@
 #include "fontlist/CharsetTable.h"
 #include "platform/Application.h"
 #include "platform/BevelPanel.h"
+#include "platform/FitWidth.h"
 #include "platform/Commands.h"
 #include "platform/FlowToolBar.h"
 #include "platform/FontSystem.h"
@@ -13,8 +14,10 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "platform/ToolPicture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,6 +27,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 // The main window's construction: menus, context menus, toolbar, panes and
@@ -38,6 +42,11 @@ constexpr int ToolItemHeight = 22;
 constexpr int HeaderHeight = 17;
 constexpr int StatusBarHeight = 19;
 constexpr int StatusPanel0Width = 100;
+constexpr int SampleTextEditWidth = 185;
+constexpr int SampleSizeBoxWidth = 85;
+constexpr int CharsetBoxWidth = 145;
+// The count panel holds counts of up to five digits.
+constexpr int LargestCount = 99999;
 constexpr int LayoutCharMapHeight = 103;
 constexpr int LayoutFontSampleHeight = 60;
 constexpr int LayoutNameWidth = 300;
@@ -51,9 +60,21 @@ const char *const PictureFiles[] = {":/bold.xpm",          ":/italic.xpm",   ":/
                                     ":/strikeout.xpm",     ":/selectedfonts.xpm",
                                     ":/allfonts.xpm",      ":/print.xpm",    ":/contents.xpm"};
 
+// Which picture an item or button shows, so a change of theme can draw it
+// again in the new button text colour.
+const char *const PictureProperty = "quorvelPicture";
+
 QIcon picture(int index)
 {
-    return index < 0 ? QIcon() : QIcon(QString::fromLatin1(PictureFiles[index]));
+    return index < 0 ? QIcon()
+                     : ToolPicture::icon(QString::fromLatin1(PictureFiles[index]),
+                                         QApplication::palette().color(QPalette::ButtonText));
+}
+
+template <typename T> void setPicture(T *target, int index)
+{
+    target->setProperty(PictureProperty, index);
+    target->setIcon(picture(index));
 }
 
 void setHelpContext(QWidget *w, int context)
@@ -82,7 +103,7 @@ static QAction *addItem(QMenu *menu, const ItemDef &def)
         // Routed by MenuRouter; Qt's own shortcut map must not act on it too.
         a->setShortcutContext(Qt::WidgetShortcut);
     }
-    a->setIcon(picture(def.picture));
+    setPicture(a, def.picture);
     a->setIconVisibleInMenu(def.picture >= 0);
     // Hints are kept but shown nowhere.
     a->setToolTip(QString::fromUtf8(def.hint));
@@ -124,6 +145,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildToolBar();
     buildPanes();
     buildStatusBar();
+    fitTextWidths();
     new MenuRouter(this, menuBar());
     m_help = new HelpViewer(this);
     new HelpAccess(m_help, this);   // F1 anywhere in the program
@@ -131,6 +153,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     setTabOrder(SampleTextEdit, SampleSizeBox);
     setTabOrder(SampleSizeBox, CharsetBox);
     setTabOrder(CharsetBox, AllFontsBox);
+    setTabOrder(AllFontsBox, CharsPaintBox);
 
     resize(LayoutClientSize.width(), LayoutClientSize.height() + menuBar()->sizeHint().height());
     move(LayoutTopLeft);
@@ -265,7 +288,7 @@ void TMainForm::buildToolBar()
     };
 
     SampleTextEdit = new QLineEdit;
-    box(SampleTextEdit, "SampleTextEdit", 185, "Sample Text");
+    box(SampleTextEdit, "SampleTextEdit", SampleTextEditWidth, "Sample Text");
     connect(SampleTextEdit, &QLineEdit::textChanged, this, [this] { Application::guard([this] { SampleTextEditChange(); }); });
 
     SampleSizeBox = new QComboBox;
@@ -275,7 +298,7 @@ void TMainForm::buildToolBar()
     SampleSizeBox->setCompleter(nullptr);
     SampleSizeBox->addItems({"8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"});
     SampleSizeBox->setMaxVisibleItems(16);
-    box(SampleSizeBox, "SampleSizeBox", 85, "Size");
+    box(SampleSizeBox, "SampleSizeBox", SampleSizeBoxWidth, "Size");
     connect(SampleSizeBox, &QComboBox::editTextChanged, this, [this] { Application::guard([this] { SampleSizeBoxChange(); }); });
 
     ToolBar->addSeparator(QStringLiteral("Separator1"), 8);
@@ -283,7 +306,7 @@ void TMainForm::buildToolBar()
     CharsetBox = new QComboBox;
     CharsetBox->addItems(CharsetTable::captions());
     CharsetBox->setMaxVisibleItems(CharsetTable::captions().size());
-    box(CharsetBox, "CharsetBox", 145, "Charset");
+    box(CharsetBox, "CharsetBox", CharsetBoxWidth, "Charset");
     connect(CharsetBox, &QComboBox::activated, this, [this] { Application::guard([this] { CharsetBoxChange(); }); });
 
     ToolBar->addSeparator(QStringLiteral("Separator2"), 8);
@@ -294,7 +317,7 @@ void TMainForm::buildToolBar()
     ToolBar->addSeparator(QStringLiteral("Separator3"), 8);
 
     SelectedFontsButton = button(new QToolButton, "SelectedFontsButton", "Show Selected Fonts Only");
-    SelectedFontsButton->setIcon(picture(4));
+    setPicture(SelectedFontsButton, 4);
     SelectedFontsButton->setEnabled(false);
     connect(SelectedFontsButton, &QToolButton::clicked, this, [this] { Application::guard([this] { SelectedFontsItemClick(); }); });
     AllFontsButton = button(new LinkedButton(AllFontsItem), "AllFontsButton", "Show All Fonts");
@@ -345,6 +368,7 @@ void TMainForm::buildPanes()
 
     AllFontsBox = new OwnerDrawListBox;
     AllFontsBox->setObjectName(QStringLiteral("AllFontsBox"));
+    AllFontsBox->setAccessibleName(QStringLiteral("Fonts"));
     setHelpContext(AllFontsBox, FontListHelp);
     MenuRouter::setContextMenu(AllFontsBox, ListBoxPopupMenu);
     AllFontsBox->ownFont = FontSpec::interfaceFont();
@@ -366,8 +390,9 @@ void TMainForm::buildPanes()
     CharMap->setWidgetResizable(false);
     CharMap->setFocusPolicy(Qt::NoFocus);
     CharMap->resize(CharMap->width(), LayoutCharMapHeight);
-    CharsPaintBox = new PaintBox;
+    CharsPaintBox = new CharMapBox;
     CharsPaintBox->setObjectName(QStringLiteral("CharsPaintBox"));
+    CharsPaintBox->setAccessibleName(QStringLiteral("Char Map"));
     CharsPaintBox->color = Qt::white;
     CharsPaintBox->resize(365, 153);
     CharsPaintBox->onPaint = [this] { CharsPaintBoxPaint(); };
@@ -375,6 +400,15 @@ void TMainForm::buildPanes()
     CharsPaintBox->onMouseMove = [this](Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseMove(s, x, y); };
     CharsPaintBox->onMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int x, int y) { CharsPaintBoxMouseUp(b, s, x, y); };
     CharsPaintBox->onDblClick = [this] { CharsPaintBoxDblClick(); };
+    CharsPaintBox->currentCode = [this] { return FCurrentCode; };
+    CharsPaintBox->onSelectCell = [this](int code) {
+        CharsPaintBoxSelectCell(code);
+        charMapPane().showCell(FCurrentCode);
+    };
+    CharsPaintBox->onPickCell = [this](int code) { insertPick(charMapPane().pickCell(code, mapFont())); };
+    CharsPaintBox->onKeyDown = [this](int k, Qt::KeyboardModifiers s, bool r) { return CharsPaintBoxKeyDown(k, s, r); };
+    CharsPaintBox->onKeyUp = [this](int k, Qt::KeyboardModifiers s, bool r) { return CharsPaintBoxKeyUp(k, s, r); };
+    CharsPaintBox->onFocusLost = [this] { CharsPaintBoxFocusLost(); };
     CharMap->setWidget(CharsPaintBox);
 
     SubSplitter = new PaneSplitter(AllFontsBox, CharMap);
@@ -391,7 +425,7 @@ void TMainForm::buildPanes()
     MenuRouter::setContextMenu(FontSample, FontSampleMenu);
     FontPaintBox = new PaintBox(FontSample);
     FontPaintBox->setObjectName(QStringLiteral("FontPaintBox"));
-    FontPaintBox->color = palette().color(QPalette::Button);
+    FontPaintBox->setPaletteColors(QPalette::Button, QPalette::ButtonText);
     FontPaintBox->ownFont = FontSpec::interfaceFont();
     FontPaintBox->onPaint = [this] { FontPaintBoxPaint(); };
     fontSample->setFillChild(FontPaintBox);
@@ -444,3 +478,38 @@ void TMainForm::buildStatusBar()
     setStatusBar(StatusBar);
 }
 
+// The boxes and the count panel keep their given widths where the interface
+// font in use shows their texts whole, and widen just enough where it does
+// not.
+void TMainForm::fitTextWidths()
+{
+    SampleSizeBox->setFixedWidth(FitWidth::comboBox(*SampleSizeBox, SampleSizeBoxWidth));
+    CharsetBox->setFixedWidth(FitWidth::comboBox(*CharsetBox, CharsetBoxWidth));
+    StatusPanel0->setFixedWidth(FitWidth::label(
+        *StatusPanel0, {foundText().arg(LargestCount), selectedText().arg(LargestCount)}, StatusPanel0Width));
+}
+
+void TMainForm::changeEvent(QEvent *e)
+{
+    // The controls have taken the new font by now.
+    if (e->type() == QEvent::FontChange && StatusPanel0)
+        fitTextWidths();
+    // A theme changed while the program runs: the pictures follow it as
+    // the texts do.
+    if (e->type() == QEvent::PaletteChange && ToolBar)
+        recolourPictures();
+    QMainWindow::changeEvent(e);
+}
+
+void TMainForm::recolourPictures()
+{
+    for (QAction *a : findChildren<QAction *>())
+        if (const QVariant index = a->property(PictureProperty); index.isValid())
+            setPicture(a, index.toInt());
+    for (QToolButton *b : ToolBar->findChildren<QToolButton *>()) {
+        if (auto *linked = qobject_cast<LinkedButton *>(b))
+            b->setIcon(linked->item()->icon());
+        else if (const QVariant index = b->property(PictureProperty); index.isValid())
+            setPicture(b, index.toInt());
+    }
+}

@@ -29,6 +29,24 @@ QPoint CharGrid::textOrigin(int row, int column) const
     return {column * m_cell.width() + TextIndent, row * m_cell.height()};
 }
 
+QRect CharGrid::cellRect(int code) const
+{
+    const int index = std::clamp(code, FirstCode, FirstCode + Rows * Columns - 1) - FirstCode;
+    const int row = index / Columns, column = index % Columns;
+    return {column * m_cell.width(), row * m_cell.height(), m_cell.width() + 1, m_cell.height() + 1};
+}
+
+QRect CharGrid::focusRect(int code) const
+{
+    return cellRect(code).adjusted(1, 1, -1, -1);
+}
+
+int CharGrid::codeAt(QPoint p) const
+{
+    const QPoint cell = cellAt(p);
+    return codeAt(cell.y(), cell.x());
+}
+
 QPoint CharGrid::clampToBox(QPoint p, QSize box)
 {
     const int x = std::min(std::max(p.x(), 0), box.width() - EdgeInset);
@@ -69,6 +87,11 @@ void CharGrid::drawVerticalLines(Canvas &canvas) const
         canvas.moveTo(i * m_cell.width(), 0);
         canvas.lineTo(i * m_cell.width(), Rows * m_cell.height());
     }
+}
+
+void CharGrid::drawFocusRect(Canvas &canvas, int code) const
+{
+    canvas.focusRect(focusRect(code));
 }
 
 QString CharGrid::pickText(Canvas &canvas, int code)

@@ -3,6 +3,7 @@
 #include "platform/FontSpec.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <cstdint>
@@ -44,6 +45,12 @@ public:
     QSize boxSize() const;
     // Top-left corner of the character of a cell.
     QPoint textOrigin(int row, int column) const;
+    // A cell with the lines around it, in paint-box coordinates.
+    QRect cellRect(int code) const;
+    // Inside a cell's lines: where its focus rectangle goes.
+    QRect focusRect(int code) const;
+    // The code of the cell under a position clamped to the box.
+    int codeAt(QPoint p) const;
 
     // A pointer position kept inside a paint box of the given size, as the
     // magnifier's auto-scroll and the pick both clamp it.
@@ -55,6 +62,7 @@ public:
     void drawCharacters(Canvas &canvas) const;
     void drawHorizontalLines(Canvas &canvas) const;
     void drawVerticalLines(Canvas &canvas) const;
+    void drawFocusRect(Canvas &canvas, int code) const;
 
     // The character a pick inserts for a code: the one-character string in
     // the canvas's font, or empty when the byte decodes to no character.

@@ -13,7 +13,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-void CharMapPane::paint(const MapFont &font, FontStyle style) const
+#include <algorithm>
+
+void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int> focusCode) const
 {
     Canvas &canvas = m_w.grid->canvas();
     // The box paints its own background, the map's white.
@@ -31,13 +33,15 @@ void CharMapPane::paint(const MapFont &font, FontStyle style) const
         grid.drawCharacters(canvas);
     grid.drawHorizontalLines(canvas);
     grid.drawVerticalLines(canvas);
+    if (focusCode && !font.family.isEmpty())
+        grid.drawFocusRect(canvas, *focusCode);
 }
 
-void CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,
-                          const std::function<void()> &refreshAfterScroll) const
+std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,
+                                        const std::function<void()> &refreshAfterScroll) const
 {
     if (font.family.isEmpty())
-        return;
+        return std::nullopt;
     QScrollArea *map = m_w.scrollBox;
     QScrollBar *h = map->horizontalScrollBar();
     QScrollBar *v = map->verticalScrollBar();
@@ -71,6 +75,14 @@ void CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,
     m_w.panel->move(panel.topLeft());
     m_w.panel->raise();
     m_w.panel->show();
+    return CharGrid::codeAt(cell.y(), cell.x());
+}
+
+void CharMapPane::magnifyCell(int code, const MapFont &font, int popupPoints,
+                              const std::function<void()> &refreshAfterScroll) const
+{
+    const QPoint centre = CharGrid(CellMetrics::measure(m_w.grid->canvas())).cellRect(code).center();
+    magnify(centre, font, popupPoints, refreshAfterScroll);
 }
 
 void CharMapPane::hideMagnifier() const
@@ -93,4 +105,26 @@ QString CharMapPane::pick(QPoint pointer, const MapFont &font) const
                                             canvas.font().style);
     const QPoint cell = grid.cellAt(at);
     return CharGrid::pickText(canvas, CharGrid::codeAt(cell.y(), cell.x()));
+}
+
+QString CharMapPane::pickCell(int code, const MapFont &font) const
+{
+    if (font.family.isEmpty())
+        return QString();
+    Canvas &canvas = m_w.grid->canvas();
+    CharGrid::setFont(canvas, font.family, font.points, font.charset, canvas.font().style);
+    return CharGrid::pickText(canvas, code);
+}
+
+void CharMapPane::showCell(int code) const
+{
+    const QRect cell = CharGrid(CellMetrics::measure(m_w.grid->canvas())).cellRect(code);
+    m_w.scrollBox->ensureVisible(cell.center().x(), cell.center().y(), cell.width() / 2 + 1,
+                                 cell.height() / 2 + 1);
+}
+
+int CharMapPane::pageRows() const
+{
+    const int cellHeight = CellMetrics::measure(m_w.grid->canvas()).height();
+    return std::max(1, m_w.scrollBox->viewport()->height() / std::max(cellHeight, 1));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class SampleLabel;
@@ -39,18 +40,31 @@ public:
 
     // Paints the grid and sizes its box to it. With no family the grid stays
     // empty, sized in the box's own font; `style` is the style to draw in.
-    void paint(const MapFont &font, FontStyle style) const;
+    // The cell of `focusCode`, if any, gets a focus rectangle.
+    void paint(const MapFont &font, FontStyle style, std::optional<int> focusCode = std::nullopt) const;
 
     // Follows the pointer (grid coordinates) with the magnifier, scrolling
     // the map to keep it in view; `refreshAfterScroll` runs after each step.
-    void magnify(QPoint pointer, const MapFont &font, int popupPoints,
-                 const std::function<void()> &refreshAfterScroll) const;
+    // Returns the code of the cell magnified (nothing while there is no
+    // family).
+    std::optional<int> magnify(QPoint pointer, const MapFont &font, int popupPoints,
+                               const std::function<void()> &refreshAfterScroll) const;
+    // The magnifier over a cell, as a press on the cell's middle shows it.
+    void magnifyCell(int code, const MapFont &font, int popupPoints,
+                     const std::function<void()> &refreshAfterScroll) const;
     void hideMagnifier() const;
     bool magnifierShown() const;
 
     // The text a double-click at the pointer inserts; "" for a byte with no
     // character, and while there is no family.
     QString pick(QPoint pointer, const MapFont &font) const;
+    // The same for the cell of a code, as Enter on the current cell picks.
+    QString pickCell(int code, const MapFont &font) const;
+
+    // Scrolls the map so that the cell of a code is in view.
+    void showCell(int code) const;
+    // How many rows of cells a page key moves: those in view, at least one.
+    int pageRows() const;
 
 private:
     Widgets m_w;

@@ -35,11 +35,16 @@ public:
     std::function<bool(const QUrl &)> openUrl;
 
     void setVisible(bool visible) override;
+    // Places the controls for the fonts they have now.
+    void layOut();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    // A link's keys and its focus rectangle; true when the event is used up.
+    bool linkKeyOrFocus(QLabel *link, QEvent *event);
+
     QLabel *m_pressed = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <climits>
 
 namespace DialogLayout {
 
@@ -45,6 +46,24 @@ void shiftRight(std::initializer_list<QWidget *> widgets, int dx)
 {
     for (QWidget *w : widgets)
         w->move(w->x() + dx, w->y());
+}
+
+int stackRows(std::initializer_list<std::initializer_list<QWidget *>> rows, int gap)
+{
+    int shift = 0;
+    int bottom = INT_MIN;   // the lowest edge of the rows placed so far
+    for (const auto &row : rows) {
+        int top = INT_MAX;
+        for (const QWidget *w : row)
+            top = std::min(top, w->y() + shift);
+        if (bottom != INT_MIN)
+            shift += std::max(0, bottom + gap - top);
+        for (QWidget *w : row) {
+            w->move(w->x(), w->y() + shift);
+            bottom = std::max(bottom, w->y() + w->height());
+        }
+    }
+    return shift;
 }
 
 void centreOnScreen(QWidget *window)

@@ -34,6 +34,11 @@ int overflow(std::initializer_list<const QWidget *> widgets, int gap, int limit)
 // Moves each widget right by dx.
 void shiftRight(std::initializer_list<QWidget *> widgets, int dx);
 
+// Rows of widgets from the top down: each row that reaches within gap of
+// the rows above it moves down, with every row below it, until it is clear.
+// Returns how far the last row moved.
+int stackRows(std::initializer_list<std::initializer_list<QWidget *>> rows, int gap);
+
 // Moves a window so that it is centred on its screen.
 void centreOnScreen(QWidget *window);
 

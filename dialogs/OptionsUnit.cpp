@@ -42,6 +42,10 @@ TOptionsForm::TOptionsForm(QWidget *parent)
     FSCharMapEdit = edit("FSCharMapEdit", {EditLeft, 4, 121, 21});
     FSFontSampleEdit = edit("FSFontSampleEdit", {EditLeft, 28, 121, 21});
     FSPopupCharEdit = edit("FSPopupCharEdit", {EditLeft, 52, 121, 21});
+    // Each box is named by its label, as a screen reader reads it.
+    FSCharMapLabel->setBuddy(FSCharMapEdit);
+    FSFontSampleLabel->setBuddy(FSFontSampleEdit);
+    FSPopupCharLabel->setBuddy(FSPopupCharEdit);
 
     using DialogLayout::button;
     OkButton = button(this, "OkButton", QStringLiteral("OK"), QStyle::SP_DialogOkButton, {60, 80, 75, 25});

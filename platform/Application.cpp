@@ -1,6 +1,8 @@
 #include "Application.h"
 
 #include "Errors.h"
+#include "FlowToolBar.h"
+#include "HeaderAccessible.h"
 
 #include <QMessageBox>
 
@@ -12,6 +14,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setApplicationDisplayName(QString());
     setOrganizationName(QStringLiteral("Ostrakane"));
     setDesktopFileName(QStringLiteral("org.ostrakane.Quorvel"));
+    QAccessible::installFactory(HeaderAccessible::create);
+    QAccessible::installFactory(FlowToolBar::createAccessible);
 }
 
 QString Application::errorBoxText(const QString &message)

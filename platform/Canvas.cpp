@@ -243,9 +243,31 @@ void Canvas::lineTo(int x, int y)
     m_painter->restore();
 }
 
-QString Canvas::oneCharString(int code)
+void Canvas::focusRect(const QRect &r)
+{
+    if (!m_painter || r.width() < 1 || r.height() < 1)
+        return;
+    // Every other pixel along the edge, as the classic focus rectangle.
+    m_painter->save();
+    for (int x = r.left(); x <= r.right(); x += 2) {
+        m_painter->fillRect(x, r.top(), 1, 1, m_pen.color);
+        m_painter->fillRect(x, r.bottom(), 1, 1, m_pen.color);
+    }
+    for (int y = r.top(); y <= r.bottom(); y += 2) {
+        m_painter->fillRect(r.left(), y, 1, 1, m_pen.color);
+        m_painter->fillRect(r.right(), y, 1, 1, m_pen.color);
+    }
+    m_painter->restore();
+}
+
+QString Canvas::decodedByte(int code)
 {
     const bool symbol = m_font.charset == 2 && FontSystem::instance().isSymbolFont(m_font);
-    QString s = CodePage::decodeByte(m_font.charset, std::uint8_t(code), symbol);
+    return CodePage::decodeByte(m_font.charset, std::uint8_t(code), symbol);
+}
+
+QString Canvas::oneCharString(int code)
+{
+    const QString s = decodedByte(code);
     return s.isEmpty() ? QString(QChar(MissingGlyphChar)) : s;
 }

@@ -81,12 +81,19 @@ public:
     // A line from the pen position to (x, y), the end point excluded.
     virtual void lineTo(int x, int y);
 
+    // A dotted rectangle just inside r in the pen's colour, the mark of the
+    // item that has the keyboard focus.
+    virtual void focusRect(const QRect &r);
+
     QPoint penPos() const { return m_penPos; }
 
     // The character the one-byte string of `code` shows in the current font
     // (charset code page); a byte that decodes to nothing gives a character
     // that no font maps, so the font's missing glyph stands for it.
     QString oneCharString(int code);
+    // What the one-byte string of `code` decodes to in the current font's
+    // charset: empty when the byte decodes to nothing.
+    QString decodedByte(int code);
 
 protected:
     QFontMetrics metrics(const QFont &f) const;

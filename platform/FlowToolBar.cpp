@@ -1,5 +1,6 @@
 #include "FlowToolBar.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
 
@@ -104,4 +105,12 @@ void FlowToolBar::paintEvent(QPaintEvent *)
     p.drawLine(0, 0, width() - 1, 0);
     p.setPen(palette().color(QPalette::Light));
     p.drawLine(0, 1, width() - 1, 1);
+}
+
+QAccessibleInterface *FlowToolBar::createAccessible(const QString &className, QObject *object)
+{
+    auto *bar = qobject_cast<FlowToolBar *>(object);
+    if (className != QLatin1String("FlowToolBar") || !bar)
+        return nullptr;
+    return new QAccessibleWidget(bar, QAccessible::ToolBar);
 }

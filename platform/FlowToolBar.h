@@ -4,6 +4,8 @@
 #include <QList>
 #include <QWidget>
 
+class QAccessibleInterface;
+
 // Lays its items out left to right and wraps onto a further row when the
 // width runs out, so a toolbar in it grows to hold the rows.
 class FlowLayout : public QLayout {
@@ -36,6 +38,9 @@ public:
     FlowLayout *flow() const { return m_flow; }
     // A separator of the given width.
     void addSeparator(const QString &name, int width);
+
+    // Its accessible face: a tool bar, not a nameless filler.
+    static QAccessibleInterface *createAccessible(const QString &className, QObject *object);
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -88,6 +88,26 @@ QMenu *MenuRouter::menuForClick(QWidget *control)
     return nullptr;
 }
 
+void MenuRouter::openMainMenu()
+{
+    if (!m_mainMenu || !m_mainMenu->isVisible())
+        return;
+    for (QAction *a : m_mainMenu->actions())
+        if (a->isVisible() && a->isEnabled() && a->menu()) {
+            m_mainMenu->setActiveAction(a);
+            return;
+        }
+}
+
+void MenuRouter::openContextMenu(QWidget *control)
+{
+    // Handled as the keyboard's context-menu event: edit boxes open their
+    // own, the other controls the menu they or the controls around them have.
+    const QPoint at = control->rect().center();
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, at, control->mapToGlobal(at));
+    QApplication::sendEvent(control, &e);
+}
+
 bool MenuRouter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -100,6 +120,16 @@ bool MenuRouter::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::KeyPress) {
         auto *ke = static_cast<QKeyEvent *>(event);
         const int key = ke->key();
+        const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
+        if (key == Qt::Key_F10 && mods == Qt::NoModifier) {
+            openMainMenu();
+            return true;
+        }
+        if ((key == Qt::Key_F10 && mods == Qt::ShiftModifier) || (key == Qt::Key_Menu && mods == Qt::NoModifier)) {
+            QWidget *focus = QApplication::focusWidget();
+            openContextMenu(focus && focus->window() == m_window ? focus : w);
+            return true;
+        }
         if (key == Qt::Key_Control || key == Qt::Key_Shift || key == Qt::Key_Alt || key == Qt::Key_Meta
             || ke->modifiers() == Qt::NoModifier || ke->modifiers() == Qt::KeypadModifier)
             return false;
@@ -136,6 +166,10 @@ bool MenuRouter::eventFilter(QObject *watched, QEvent *event)
     // are dropped (the menu opens on the release); the keyboard's open the
     // menu of the focused control.
     auto *ce = static_cast<QContextMenuEvent *>(event);
+    // The platform's own event for the Menu key: the key press has already
+    // opened the menu.
+    if (ce->reason() == QContextMenuEvent::Keyboard && ce->spontaneous())
+        return true;
     for (QWidget *p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
         if (hasOwnMenu(p))
             return false;

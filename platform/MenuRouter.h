@@ -13,7 +13,9 @@ class QWidget;
 // around it, then in the main menu; a shortcut found is used up even when its
 // item is disabled, also inside edit and combo boxes. A right-click opens the
 // context menu of the control under the pointer (or of the nearest control
-// around it that has one) when the button is released.
+// around it that has one) when the button is released. F10 opens the main
+// menu's first menu; Shift+F10 and the Menu key open the focused control's
+// context menu, where it has one.
 class MenuRouter : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +36,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // F10: the main menu's first menu.
+    void openMainMenu();
+    // Shift+F10 and the Menu key: the context menu of the focused control.
+    void openContextMenu(QWidget *control);
+
     QWidget *m_window;
     QMenuBar *m_mainMenu;
     const QEvent *m_lastRelease = nullptr;

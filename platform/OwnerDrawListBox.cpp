@@ -197,6 +197,10 @@ void OwnerDrawListBox::drawRow(QPainter *painter, const QStyleOptionViewItem &op
     if ((option.state & QStyle::State_HasFocus) && row == itemIndex()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
+        // Styles that draw it only after a Tab would leave the caret row
+        // unmarked after a click; the list shows its caret however the
+        // focus came.
+        focus.state |= QStyle::State_KeyboardFocusChange;
         focus.rect = option.rect;
         focus.backgroundColor = m_canvas->brushColor();
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);

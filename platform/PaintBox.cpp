@@ -12,6 +12,13 @@ PaintBox::PaintBox(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+void PaintBox::setPaletteColors(QPalette::ColorRole background, QPalette::ColorRole text)
+{
+    m_paletteColors = true;
+    m_background = background;
+    m_text = text;
+}
+
 void PaintBox::repaintNow()
 {
     if (isVisible())
@@ -21,6 +28,10 @@ void PaintBox::repaintNow()
 void PaintBox::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
+    if (m_paletteColors) {
+        color = palette().color(m_background);
+        ownFont.color = palette().color(m_text);
+    }
     m_canvas.setFont(ownFont);
     m_canvas.setBrushColor(color);
     m_canvas.begin(&p, e->rect());

@@ -24,6 +24,10 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)> onMouseUp;
     std::function<void()> onDblClick;
 
+    // Takes the brush colour and the font's colour from the palette at every
+    // paint, so the box follows the theme.
+    void setPaletteColors(QPalette::ColorRole background, QPalette::ColorRole text);
+
     // Paint now, before the caller goes on; a hidden box paints nothing.
     void repaintNow();
 
@@ -36,4 +40,7 @@ protected:
 
 private:
     Canvas m_canvas;
+    bool m_paletteColors = false;
+    QPalette::ColorRole m_background = QPalette::Window;
+    QPalette::ColorRole m_text = QPalette::WindowText;
 };

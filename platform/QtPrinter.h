@@ -9,7 +9,7 @@ class QPrinter;
 
 // The printer object on a QPrinter: each job is one QPainter session on the
 // printer, and the canvas draws through that painter in device pixels at
-// the printer's own resolution.
+// the resolution resolutionFor() picks for the printer.
 class QtPrinter : public Printer {
 public:
     explicit QtPrinter(QPrinter &printer);
@@ -21,6 +21,11 @@ public:
     void beginDoc() override;
     void newPage() override;
     void endDoc() override;
+
+    // The device resolution a job on `printer` is laid out at: the queue's
+    // own default resolution when the spooler reports one, else 300 dpi.
+    static int resolutionFor(const QPrinter &printer);
+    static constexpr int FileResolution = 300;
 
     int pageNumber() const override { return m_page; }
     int pageWidth() const override;

@@ -1,12 +1,15 @@
 #include "FontPrinting.h"
 
+#include "PrintProgress.h"
+#include "PrinterSetupDialog.h"
 #include "platform/QtPrinter.h"
 #include "platform/Errors.h"
 
 #include <QApplication>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QScopedValueRollback>
 
 FontPrinting::FontPrinting() : printDialog(showPrintDialog), setupDialog(showSetupDialog) {}
 
@@ -30,6 +33,9 @@ void FontPrinting::checkPrinter()
 
 void FontPrinting::printFonts(const FontPrintout::Input &input)
 {
+    if (m_busy)
+        return;
+    const QScopedValueRollback busy(m_busy, true);
     checkPrinter();
     QPrinter &p = printer();
     if (m_copies > 0)
@@ -40,11 +46,22 @@ void FontPrinting::printFonts(const FontPrintout::Input &input)
     m_copies = *copies;
 
     QtPrinter device(p);
-    FontPrintout(device, input).print(*copies);
+    PrintProgress progress(QApplication::activeWindow(), progressDelay);
+    const QScopedValueRollback current(m_progress, &progress);
+    FontPrintout(device, input).print(*copies, [&](int page) { return progress.proceed(page); });
+}
+
+void FontPrinting::cancel()
+{
+    if (m_progress)
+        m_progress->cancel();
 }
 
 void FontPrinting::printerSetup()
 {
+    if (m_busy)
+        return;
+    const QScopedValueRollback busy(m_busy, true);
     checkPrinter();
     setupDialog(printer());
 }
@@ -68,6 +85,23 @@ public:
     }
 };
 
+// Qt's dialog sets a print queue's paper back to the queue's default
+// whatever the printer had, so the paper chosen in Printer Setup would never
+// reach a queue. When the dialog ends on the same queue with its default
+// paper in place of the one chosen before, the chosen paper is put back.
+void keepChosenPaper(QPrinter &printer, const QString &queue, const QPageLayout &before)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat || queue.isEmpty()
+        || printer.printerName() != queue)
+        return;
+    const QPageSize now = printer.pageLayout().pageSize();
+    if (now.isEquivalentTo(before.pageSize())
+        || !now.isEquivalentTo(QPrinterInfo::printerInfo(queue).defaultPageSize()))
+        return;
+    printer.setPageSize(before.pageSize());
+    printer.setPageMargins(before.margins(), before.units());
+}
+
 } // namespace
 
 std::optional<int> FontPrinting::showPrintDialog(QPrinter &printer)
@@ -75,13 +109,16 @@ std::optional<int> FontPrinting::showPrintDialog(QPrinter &printer)
     FontPrintDialog dialog(&printer, QApplication::activeWindow());
     // The PDF file entry stays: it is the printer that always exists.
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    const QString queue = printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString();
+    const QPageLayout before = printer.pageLayout();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
+    keepChosenPaper(printer, queue, before);
     return printer.copyCount();
 }
 
 void FontPrinting::showSetupDialog(QPrinter &printer)
 {
-    QPageSetupDialog dialog(&printer, QApplication::activeWindow());
+    PrinterSetupDialog dialog(printer, QApplication::activeWindow());
     dialog.exec();
 }

@@ -2,10 +2,12 @@
 
 #include "FontPrintout.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class PrintProgress;
 class QPrinter;
 
 // The printer object of the run with its print and printer setup dialogs,
@@ -23,11 +25,20 @@ public:
     // Shows the printer setup dialog on the printer; its result is unused.
     std::function<void(QPrinter &)> setupDialog;
 
-    // The dialog, then `copies` separate jobs of the printout of `input`.
-    // Throws QuorvelError when there is no printer to use or the chosen one
-    // cannot be opened; nothing is printed then.
+    // How long a printout runs before its progress dialog shows.
+    std::chrono::milliseconds progressDelay{500};
+
+    // The dialog, then `copies` separate jobs of the printout of `input`,
+    // with a progress dialog whose Cancel ends the job being printed and
+    // prints nothing further. Throws QuorvelError when there is no printer
+    // to use or the chosen one cannot be opened; nothing is printed then.
+    // While a printout runs the program handles its events, so a second
+    // Print Fonts or Printer Setup then does nothing.
     void printFonts(const FontPrintout::Input &input);
     void printerSetup();
+    bool busy() const { return m_busy; }
+    // Ends the printout in progress after its current row, as Cancel does.
+    void cancel();
 
     // Made on first use, so a run that never prints never asks the spooler.
     QPrinter &printer();
@@ -39,6 +50,8 @@ private:
     void checkPrinter();
 
     std::unique_ptr<QPrinter> m_printer;
+    bool m_busy = false;
+    PrintProgress *m_progress = nullptr;
     // The number of copies chosen last, offered at the next opening of the
     // dialog; 0 until the user has chosen one.
     int m_copies = 0;

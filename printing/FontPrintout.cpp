@@ -59,14 +59,16 @@ FontPrintout::FontPrintout(Printer &printer, const Input &input)
 {
 }
 
-void FontPrintout::print(int copies)
+bool FontPrintout::print(int copies, const Proceed &proceed)
 {
     m_printer.setTitle(Title);
     for (int copy = 0; copy < copies; ++copy)
-        printCopy();
+        if (!printCopy(proceed))
+            return false;
+    return true;
 }
 
-void FontPrintout::printCopy()
+bool FontPrintout::printCopy(const Proceed &proceed)
 {
     Canvas &canvas = m_printer.canvas();
     m_printer.beginDoc();
@@ -84,12 +86,18 @@ void FontPrintout::printCopy()
 
     canvas.setPen(RowPen);
     const qsizetype count = m_input.entries.size();
-    for (qsizetype i = 0; i < count; ++i)
+    for (qsizetype i = 0; i < count; ++i) {
+        if (proceed && !proceed(m_printer.pageNumber())) {
+            m_printer.endDoc();
+            return false;
+        }
         drawRow(m_input.entries.at(i));
+    }
 
     canvas.setFont(m_infoFont);
     drawPageNumber(m_layout.lastPageNumberTop());
     m_printer.endDoc();
+    return true;
 }
 
 QString FontPrintout::headerText() const

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 class Printer;
 
@@ -53,13 +54,19 @@ public:
 
     FontPrintout(Printer &printer, const Input &input);
 
-    // Prints `copies` separate jobs; none when copies is below 1.
-    void print(int copies);
+    // Asked before each row with the number of the page being printed;
+    // when it answers false, the job ends there with nothing more drawn,
+    // and no further copy is printed.
+    using Proceed = std::function<bool(int page)>;
+
+    // Prints `copies` separate jobs; none when copies is below 1. False when
+    // `proceed` stopped the printout.
+    bool print(int copies, const Proceed &proceed = {});
 
 private:
     static constexpr int RowLineGap = 3;
 
-    void printCopy();
+    bool printCopy(const Proceed &proceed);
     void drawHeader(int top, int height);
     void drawInfoLines();
     void drawRule(int y);

@@ -340,6 +340,44 @@ private slots:
         QCOMPARE(QColor(img.pixel(gapX, r1.bottom() - 1)), f->AllFontsBox->palette().color(QPalette::Base));
     }
 
+    // After a mouse click, not only after a Tab, the caret row carries a
+    // focus rectangle while the list has the focus: the grab with the focus
+    // differs from the one without it along all four edges of that row, and
+    // nowhere outside it.
+    void focusRectangleAfterClick()
+    {
+        MainFormFixture f;
+        OwnerDrawListBox *list = f->AllFontsBox;
+        f->SampleTextEdit->setFocus(Qt::OtherFocusReason);
+        const QRect r = list->visualRect(list->model()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(list->itemIndex(), 2);
+        QVERIFY(list->hasFocus());
+        QVERIFY(!f->testAttribute(Qt::WA_KeyboardFocusChange));
+        list->repaintNow();
+        const QImage focused = list->viewport()->grab().toImage();
+        // The same rows, drawn with the focus elsewhere and the row still
+        // selected as the click left it.
+        f->SampleTextEdit->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!list->hasFocus());
+        list->repaintNow();
+        const QImage unfocused = list->viewport()->grab().toImage();
+
+        bool left = false, right = false, top = false, bottom = false;
+        for (int y = 0; y < focused.height(); ++y)
+            for (int x = 0; x < focused.width(); ++x) {
+                if (focused.pixel(x, y) == unfocused.pixel(x, y))
+                    continue;
+                QVERIFY2(r.contains(x, y),
+                         qPrintable(QStringLiteral("changed at %1,%2").arg(x).arg(y)));
+                left |= x <= r.left() + 1;
+                right |= x >= r.right() - 1;
+                top |= y <= r.top() + 1;
+                bottom |= y >= r.bottom() - 1;
+            }
+        QVERIFY(left && right && top && bottom);
+    }
+
     // A row draws in the faces of its own family name.
     void rowsDrawTheirOwnFaces()
     {

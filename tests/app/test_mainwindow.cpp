@@ -10,6 +10,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,7 +142,11 @@ private slots:
         for (int i = 0; i < expected.size(); ++i) {
             QWidget *w = flow->itemAt(i)->widget();
             QCOMPARE(w->objectName(), expected[i].first);
-            QCOMPARE(w->width(), expected[i].second);
+            // The boxes widen for a wider interface font (fixedWidthsFit).
+            if (qobject_cast<QComboBox *>(w))
+                QVERIFY(w->width() >= expected[i].second);
+            else
+                QCOMPARE(w->width(), expected[i].second);
             QVERIFY(w->x() > x);
             x = w->x();
         }
@@ -149,6 +156,66 @@ private slots:
         QCOMPARE(f->CharsetBox->count(), 19);
         QVERIFY(f->AllFontsBox->toolTip().isEmpty());
         QVERIFY(f->CharMap->toolTip().isEmpty());
+    }
+
+    // The fixed-width controls show their longest texts whole in the
+    // interface font in use: with DejaVu Sans at the tests' size they widen
+    // as far as that needs, and with a narrow font, which fits, they go back
+    // to the widths they were given.
+    void fixedWidthsFit_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("given");
+        QTest::newRow("count panel") << "StatusPanel0" << 100;
+        QTest::newRow("charset box") << "CharsetBox" << 145;
+        QTest::newRow("size box") << "SampleSizeBox" << 85;
+    }
+    void fixedWidthsFit()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, given);
+        MainFormFixture f;
+        QWidget *w = f->findChild<QWidget *>(control);
+        QVERIFY(w);
+        const int px = QFontInfo(f->font()).pixelSize();
+        auto *panel = qobject_cast<QLabel *>(w);
+        auto *box = qobject_cast<QComboBox *>(w);
+        if (panel)
+            panel->setText(QStringLiteral("Selected 99999 font(s)"));
+        // Whether each text shows whole, measured in the control as it is.
+        const auto showsAll = [&] {
+            if (panel)
+                return panel->width() >= panel->sizeHint().width();
+            QStyleOptionComboBox opt;
+            opt.initFrom(box);
+            opt.editable = box->isEditable();
+            const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+            for (int i = 0; i < box->count(); ++i)
+                if (box->fontMetrics().horizontalAdvance(box->itemText(i)) > field.width())
+                    return false;
+            return true;
+        };
+        const auto swap = [&](const QString &family, int pixels) {
+            QFont font(family);
+            font.setPixelSize(pixels);
+            f->setFont(font);
+            QCOMPARE(QFontInfo(w->font()).family(), family);
+            QTest::qWait(10);   // the toolbar lays its items out again
+        };
+
+        swap("DejaVu Sans", px);
+        QVERIFY2(showsAll(), qPrintable(QString::number(w->width())));
+        QVERIFY(w->width() >= given);
+        if (control != "SampleSizeBox")   // its sizes are short even in this font
+            QVERIFY2(w->width() > given, qPrintable(QString::number(w->width())));
+        // Nothing on the toolbar overlaps the widened box.
+        if (box)
+            for (QWidget *other : f->ToolBar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                QVERIFY(other == w || !other->isVisible() || !other->geometry().intersects(w->geometry()));
+
+        swap("DejaVu Sans Condensed", px * 2 / 3);
+        QVERIFY(showsAll());
+        QCOMPARE(w->width(), given);
     }
 
     void toolbarWrapsWhenNarrow()

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QTest>
@@ -25,11 +26,10 @@ private slots:
         QVERIFY(!(a.windowFlags() & (Qt::WindowMinMaxButtonsHint | Qt::WindowContextHelpButtonHint)));
         QCOMPARE(a.minimumSize(), a.maximumSize());
 
-        // The box widens, and its button moves with its right edge, only as
-        // far as a wider substitute font needs for the links.
-        const int grow = a.width() - 332;
-        QVERIFY(grow >= 0);
-        QCOMPARE(a.height(), 183);
+        // Where the fonts in use are wider than the layout's, the box grows
+        // (fitsItsFonts checks how); the positions are never less than drawn.
+        const int grow = a.width() - 332, down = a.height() - 183;
+        QVERIFY(grow >= 0 && down >= 0);
         const struct { QLabel *label; QPoint at; QString text; } labels[] = {
             {a.ProductName, {48, 8}, "Quorvel"},
             {a.Version, {48, 48}, "Version 3.1"},
@@ -41,7 +41,8 @@ private slots:
             {a.Freeware, {48, 84}, ""},
         };
         for (const auto &l : labels) {
-            QCOMPARE(l.label->pos(), l.at);
+            QCOMPARE(l.label->x() == 48, l.at.x() == 48);
+            QVERIFY(l.label->x() >= l.at.x() && l.label->y() >= l.at.y());
             if (!l.text.isEmpty())
                 QCOMPARE(l.label->text(), l.text);
             QCOMPARE(l.label->size(), l.label->sizeHint());   // the size of its text
@@ -51,7 +52,7 @@ private slots:
         QVERIFY(a.Freeware->text().contains(QStringLiteral("freeware")));
         QVERIFY(a.HTMLLabel->geometry().right() + 14 <= a.width());
         QCOMPARE(a.ProgramIcon->geometry(), QRect(8, 8, 32, 32));
-        QCOMPARE(a.OkButton->geometry(), QRect(248 + grow, 154, 77, 25));
+        QCOMPARE(a.OkButton->geometry(), QRect(248 + grow, 154 + down, 77, 25));
         QCOMPARE(a.OkButton->text(), QStringLiteral("OK"));
         QVERIFY(a.OkButton->isDefault());
 
@@ -65,6 +66,62 @@ private slots:
         QVERIFY(QFontInfo(a.ProductName->font()).bold());
         QVERIFY(!QFontInfo(a.Version->font()).bold());
         QCOMPARE(a.WebLabel->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    // With fonts wider or taller than the layout was drawn for, no text
+    // runs under another, each shows whole and the box holds them all; with
+    // a narrow font everything stays exactly where the layout puts it.
+    void fitsItsFonts_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("percent");   // of each label's own pixel size
+        QTest::addColumn<bool>("asDrawn");
+        QTest::newRow("DejaVu Sans at the tests' sizes") << "DejaVu Sans" << 100 << false;
+        QTest::newRow("DejaVu Sans half as large again") << "DejaVu Sans" << 150 << false;
+        QTest::newRow("narrow") << "DejaVu Sans Condensed" << 70 << true;
+    }
+    void fitsItsFonts()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, percent);
+        QFETCH(bool, asDrawn);
+        TAboutBox a;
+        QList<QWidget *> texts;
+        for (QLabel *l : a.findChildren<QLabel *>())
+            if (l != a.ProgramIcon)
+                texts << l;
+        texts << a.OkButton;
+        for (QWidget *w : texts) {
+            QFont f(family);
+            f.setPixelSize(QFontInfo(w->font()).pixelSize() * percent / 100);
+            f.setBold(w->font().bold());
+            f.setUnderline(w->font().underline());
+            w->setFont(f);
+            QCOMPARE(QFontInfo(w->font()).family(), family);
+        }
+        a.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&a));
+
+        if (asDrawn) {
+            QCOMPARE(a.size(), QSize(332, 183));
+            QCOMPARE(a.WebLabel->pos(), QPoint(48, 108));
+            QCOMPARE(a.HTMLLabel->pos(), QPoint(152, 106));
+            QCOMPARE(a.MailtoLabel->pos(), QPoint(152, 130));
+            QCOMPARE(a.Version->pos(), QPoint(48, 48));
+            QCOMPARE(a.Copyright->pos(), QPoint(48, 64));
+            QCOMPARE(a.OkButton->geometry(), QRect(248, 154, 77, 25));
+        } else {
+            QVERIFY2(a.HTMLLabel->x() > 152 || a.Copyright->y() > 64, "nothing had to move");
+        }
+        for (QWidget *w : texts) {
+            QVERIFY2(a.rect().contains(w->geometry()), qPrintable(w->objectName()));
+            if (auto *l = qobject_cast<QLabel *>(w))
+                QVERIFY2(QFontMetrics(l->font()).horizontalAdvance(l->text()) <= l->contentsRect().width(),
+                         qPrintable(l->objectName()));
+            for (QWidget *other : texts)
+                QVERIFY2(w == other || !w->geometry().intersects(other->geometry()),
+                         qPrintable(w->objectName() + " runs under " + other->objectName()));
+        }
     }
 
     // The OK button's glyph sits 2 pixels from its left edge, the caption
@@ -130,6 +187,40 @@ private slots:
             QCOMPARE(QApplication::activeModalWidget(), d);
         }));
         QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // The links are reached with Tab from the OK button and opened with
+    // Enter or Space, which then neither close the box nor press OK; the
+    // focused link shows a focus rectangle.
+    void linksByKeyboard()
+    {
+        MainFormFixture form;
+        TAboutBox about;
+        form->AboutBox = &about;
+        QStringList seen;
+        about.openUrl = [&](const QUrl &url) {
+            seen << url.toString();
+            return true;
+        };
+        QVERIFY(whileModal([&] { form->AboutItem->trigger(); }, [&](QDialog *d) {
+            const QImage unfocused = about.HTMLLabel->grab().toImage();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), about.HTMLLabel);
+            QVERIFY(about.HTMLLabel->grab().toImage() != unfocused);
+            QTest::keyClick(about.HTMLLabel, Qt::Key_Return);
+            QTest::keyClick(about.HTMLLabel, Qt::Key_Space);
+            QVERIFY(d->isVisible());
+            QTest::keyClick(about.HTMLLabel, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), about.MailtoLabel);
+            QTest::keyClick(about.MailtoLabel, Qt::Key_Enter, Qt::KeypadModifier);
+            QTest::keyClick(about.MailtoLabel, Qt::Key_Space, Qt::ControlModifier);   // not a link key
+            QTest::keyClick(about.MailtoLabel, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), about.OkButton);
+            QVERIFY(d->isVisible());
+        }));
+        QCOMPARE(seen, (QStringList{"https://quorvel.example.org/", "https://quorvel.example.org/",
+                                    "mailto:quorvel@example.org"}));
+        QCOMPARE(about.result(), int(QDialog::Rejected));
     }
 
     // Enter and the OK button close the box, as does its close button; Esc

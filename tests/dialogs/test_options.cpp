@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/PaintBox.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -273,6 +274,23 @@ private slots:
             QVERIFY(o.rect().contains(c.w->geometry()));
         }
         QVERIFY(o.OkButton->isDefault());
+    }
+
+    // A screen reader names each box by the label beside it.
+    void boxesNamedByTheirLabels()
+    {
+        TOptionsForm o;
+        const std::pair<QLineEdit *, QLabel *> boxes[] = {
+            {o.FSCharMapEdit, o.FSCharMapLabel},
+            {o.FSFontSampleEdit, o.FSFontSampleLabel},
+            {o.FSPopupCharEdit, o.FSPopupCharLabel},
+        };
+        for (const auto &[edit, label] : boxes) {
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(edit);
+            QVERIFY(a);
+            QCOMPARE(a->role(), QAccessible::EditableText);
+            QCOMPARE(a->text(QAccessible::Name), label->text());
+        }
     }
 
     // The pane sizes reach the views: a bigger map size makes the grid's

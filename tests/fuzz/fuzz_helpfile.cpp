@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The input as a topic.
     const QString macro = HelpFile::jumpMacro(text);
     check(macro.size() <= HelpFile::MaxMacroLength);
-    if (!text.contains(u'"') && macro.size() == text.size() + 12) {
+    if (!text.contains(u'"') && macro.size() == text.size() + 13) {
         const auto jump = HelpFile::parseJump(macro);
         check(jump && jump->file.isEmpty() && jump->topic == text);
     }

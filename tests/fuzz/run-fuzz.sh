@@ -29,6 +29,7 @@ clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitiz
 cd "$work"
 # Every seed, the regression inputs among them, runs first; then new inputs
 # for the rest of the time. Leak checking is off: Qt's static data outlives
-# the run.
-ASAN_OPTIONS=detect_leaks=0 ./"fuzz_$target" -max_total_time="$seconds" -max_len="$maxlen" \
+# the run. libFuzzer's own exit code for a fault (77) is the tests' code for
+# a skip, so a fault or a timeout exits 1 instead.
+ASAN_OPTIONS=detect_leaks=0 ./"fuzz_$target" -max_total_time="$seconds" -error_exitcode=1 -timeout_exitcode=1 -max_len="$maxlen" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 corpus

@@ -4,16 +4,19 @@
 #include "platform/Application.h"
 #include "platform/Commands.h"
 #include "platform/OwnerDrawListBox.h"
+#include "printing/PrinterSetupDialog.h"
+#include "PrintChecks.h"
 
 #include <QAbstractButton>
 #include <QToolButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPageSetupDialog>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QLabel>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -26,68 +29,7 @@
 
 namespace {
 
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(20000) || p.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString pdfText(const QString &pdf) { return run("pdftotext", {"-layout", pdf, "-"}); }
-
-QString pdfInfo(const QString &pdf, const QString &key)
-{
-    const QRegularExpression re("^" + key + ":\\s*(.*)$", QRegularExpression::MultilineOption);
-    return re.match(run("pdfinfo", {pdf})).captured(1).trimmed();
-}
-
-// Height in points of the first word box reading `word` (pdftotext -bbox).
-// The first page rendered by poppler at a low resolution.
-QImage firstPage(const QString &pdf)
-{
-    const QString stem = pdf + QStringLiteral("-page");
-    run("pdftoppm", {"-r", "40", "-f", "1", "-l", "1", "-png", "-singlefile", pdf, stem});
-    return QImage(stem + QStringLiteral(".png"));
-}
-
-// Pixels darker than mid-grey inside r.
-int darkPixels(const QImage &img, const QRect &r)
-{
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom() && y < img.height(); ++y)
-        for (int x = r.left(); x <= r.right() && x < img.width(); ++x)
-            n += qGray(img.pixel(x, y)) < 128;
-    return n;
-}
-
-double wordHeight(const QString &pdf, const QString &word)
-{
-    const QRegularExpression re(
-        "<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"([\\d.]+)\">" +
-        QRegularExpression::escape(word) + "</word>");
-    const auto m = re.match(run("pdftotext", {"-bbox", pdf, "-"}));
-    return m.hasMatch() ? m.captured(2).toDouble() - m.captured(1).toDouble() : -1;
-}
-
-// Runs `inspect` on the modal dialog of type D once it is shown.
-template <typename D> void whenShown(std::function<void(D *)> inspect)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, inspect] {
-        if (auto *d = qobject_cast<D *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            inspect(d);
-            // A failed check returns early; never leave the dialog open.
-            if (d->isVisible())
-                d->reject();
-        }
-    });
-    timer->start();
-}
+using namespace PrintChecks;
 
 // A control the dialog offers, with its option part unfolded.
 bool offered(const QWidget *w)
@@ -154,10 +96,13 @@ private slots:
         // The samples go on paper as outlines, so only the info line is
         // text; the right half of the two rows under the header is inked.
         QCOMPARE(text.count("Wavy sample"), 1);
-        const QImage page = firstPage(pdf);
+        const QImage page = renderPage(pdf, 40);
         QVERIFY(!page.isNull());
-        const QRect samples(page.width() / 2 + 4, page.height() / 8, page.width() / 2 - 8, page.height() / 12);
-        QVERIFY(darkPixels(page, samples) > 20);
+        int inked = 0;
+        for (int y = page.height() / 8; y < page.height() / 8 + page.height() / 12; ++y)
+            for (int x = page.width() / 2 + 4; x < page.width() - 4; ++x)
+                inked += isDark(page.pixel(x, y));
+        QVERIFY(inked > 20);
         QVERIFY(QRegularExpression("\\n\\s+1\\s*\\f?\\s*$").match(text).hasMatch());
 
         // 20 and 12 points on paper; a word's box is its size or a little
@@ -237,31 +182,139 @@ private slots:
         QVERIFY(!QFile::exists(pdf));
     }
 
-    // What the setup dialog chooses holds for every later printout of the
-    // run; its real dialog opens on the same printer and cancels cleanly.
+    // The setup dialog opens on the printer's current choice; OK makes the
+    // paper and orientation chosen the printer's for every later printout
+    // of the run, Cancel leaves them.
     void printerSetup()
     {
         MainFormFixture f;
         bool inspected = false;
-        whenShown<QPageSetupDialog>([&](QPageSetupDialog *d) {
+        whenShown<PrinterSetupDialog>([&](PrinterSetupDialog *d) {
             inspected = true;
-            QCOMPARE(d->printer(), &f->Printing.printer());
-            d->reject();
+            // No print queue here: the file is the one printer.
+            QCOMPARE(d->PrinterBox->count(), 1);
+            QCOMPARE(d->PrinterBox->currentText(), PrinterSetupDialog::fileEntry());
+            QVERIFY(QPageSize(d->PaperBox->currentData().value<QPageSize>())
+                        .isEquivalentTo(f->Printing.printer().pageLayout().pageSize()));
+            QVERIFY(d->PortraitButton->isChecked());
+            d->PaperBox->setCurrentIndex(d->PaperBox->findText(QPageSize(QPageSize::A5).name()));
+            QTest::mouseClick(d->LandscapeButton, Qt::LeftButton);
+            QTest::mouseClick(d->Buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
         });
         Commands::run(f->PrinterSetupItem);
         QVERIFY(inspected);
-        QCOMPARE(f->Printing.printer().pageLayout().orientation(), QPageLayout::Portrait);
 
-        f->Printing.setupDialog = [](QPrinter &p) { p.setPageOrientation(QPageLayout::Landscape); };
+        // The platform's print dialog keeps the paper chosen.
+        const QString pdf = pdfPath("a5.pdf");
+        whenShown<QPrintDialog>([&](QPrintDialog *d) {
+            d->findChild<QLineEdit *>("filename")->setText(pdf);
+            d->accept();
+        });
+        Commands::run(f->PrintFontsItem);
+        const QString size = pdfInfo(pdf, "Page size");
+        QVERIFY2(size.startsWith("595 x 420"), qPrintable(size));
+
+        inspected = false;
+        whenShown<PrinterSetupDialog>([&](PrinterSetupDialog *d) {
+            inspected = true;
+            QCOMPARE(d->PaperBox->currentText(), QPageSize(QPageSize::A5).name());
+            QVERIFY(d->LandscapeButton->isChecked());
+            d->PaperBox->setCurrentIndex(d->PaperBox->findText(QPageSize(QPageSize::Letter).name()));
+            QTest::mouseClick(d->PortraitButton, Qt::LeftButton);
+            QTest::mouseClick(d->Buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        });
         Commands::run(f->PrinterSetupItem);
-        const QString pdf = pdfPath("landscape.pdf");
+        QVERIFY(inspected);
+        const QPageLayout layout = f->Printing.printer().pageLayout();
+        QVERIFY(layout.pageSize().isEquivalentTo(QPageSize(QPageSize::A5)));
+        QCOMPARE(layout.orientation(), QPageLayout::Landscape);
+    }
+
+    // A PDF file is laid out at 300 dpi: the 3-pixel rule is 3 pixels thick
+    // on a page rendered at that resolution, and at 100% (72 dpi) the rule
+    // and every dotted row line still show, which at 1200 dpi they do not.
+    void paperReadsWell()
+    {
+        MainFormFixture f;
+        const int rows = f->AllFontsBox->count();
+        const QString pdf = pdfPath("lines.pdf");
         f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
             p.setOutputFileName(pdf);
             return 1;
         };
         Commands::run(f->PrintFontsItem);
-        const QString size = pdfInfo(pdf, "Page size");
-        QVERIFY2(size.startsWith("842 x 595"), qPrintable(size));
+        QCOMPARE(pdfInfo(pdf, "Pages"), QString("1"));
+
+        const QImage full = renderPage(pdf, 300);
+        const QList<int> rule = lineRows(full, isBlue);
+        QVERIFY2(rule.size() == 3 && rule.last() - rule.first() == 2, qPrintable(show(rule)));
+
+        const QImage page = renderPage(pdf, 72);
+        QVERIFY2(lineRows(page, isBlue).size() >= 1, "no rule at 100%");
+        const QList<int> lines = lineRows(page, isDark);
+        QVERIFY2(lines.size() == rows, qPrintable(QStringLiteral("%1 rows, lines at %2").arg(rows).arg(show(lines))));
+    }
+
+    // A long printout shows its page in a progress dialog. Cancel there, or
+    // closing the window, ends the job on page 2 with nothing more printed
+    // and no further copy; a second Print Fonts meanwhile does nothing.
+    void progressAndCancel_data()
+    {
+        QTest::addColumn<bool>("closeWindow");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void progressAndCancel()
+    {
+        QFETCH(bool, closeWindow);
+        MainFormFixture f;
+        f->SampleSizeBox->setCurrentText("144");
+        QCOMPARE(f->FSampleSize, 144);
+        const QString whole = pdfPath("whole.pdf"), cut = pdfPath("cut.pdf");
+        QString target = whole;
+        int asked = 0;
+        f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
+            ++asked;
+            p.setOutputFileName(target);
+            return 2;
+        };
+        f->Printing.progressDelay = std::chrono::milliseconds(0);
+        Commands::run(f->PrintFontsItem);
+        const int wholePages = pdfInfo(whole, "Pages").toInt();
+        QVERIFY2(wholePages > 2, qPrintable(QString::number(wholePages)));
+
+        target = cut;
+        QStringList labels;
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(0);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *d = QApplication::activeModalWidget();
+            auto *progress = d ? d->findChild<QLabel *>() : nullptr;
+            if (!progress || d->objectName() != "PrintProgress" || !d->isVisible() || acted)
+                return;
+            if (labels.isEmpty() || labels.last() != progress->text())
+                labels << progress->text();
+            if (progress->text() != "Printing page 2")
+                return;
+            acted = true;
+            Commands::run(f->PrintFontsItem);   // the dialog is modal; the command still must not nest
+            if (closeWindow)
+                f->close();
+            else
+                QTest::mouseClick(d->findChild<QPushButton *>(), Qt::LeftButton);
+        });
+        poll.start();
+        Commands::run(f->PrintFontsItem);
+        poll.stop();
+        QVERIFY(acted);
+        QCOMPARE(asked, 2);
+        QCOMPARE(labels, (QStringList{"Printing page 1", "Printing page 2"}));
+        // Both copies would write this file; the first one ended on page 2.
+        QCOMPARE(pdfInfo(cut, "Pages"), QString("2"));
+        QCOMPARE(pdfText(cut).count("Quorvel - "), 2);
+        QVERIFY(!f->Printing.busy());
+        QCOMPARE(f->isVisible(), !closeWindow);
     }
 };
 

@@ -381,6 +381,33 @@ private slots:
             QCOMPARE(ofKind(job.pages[1], Op::TextOut).at(0).text, QString("2"));
         }
     }
+
+    // Asked before every row with the page being printed; once it says no,
+    // the job ends where it is, with no further row, no page number and no
+    // further copy.
+    void stopsWhenAsked()
+    {
+        Fixture f;
+        f.input.entries = {"A", "B", "C"};
+        f.sampleHeights["A"] = f.sampleHeights["B"] = f.sampleHeights["C"] = 500;   // a page each
+        QList<int> asked;
+        const bool done = FontPrintout(f.printer, f.input).print(3, [&](int page) {
+            asked << page;
+            return asked.size() < 3;
+        });
+        QVERIFY(!done);
+        QCOMPARE(asked, (QList<int>{1, 1, 2}));
+        const auto &jobs = f.printer.jobs;
+        QCOMPARE(jobs.size(), 1);
+        QCOMPARE(jobs[0].pages.size(), 2);
+        const QList<Op> second = jobs[0].pages[1];
+        QCOMPARE(rowCells(second).size(), 2);   // B alone
+        QCOMPARE(rowCells(second).at(0).text, QString("B"));
+        QVERIFY(ofKind(second, Op::TextOut).isEmpty());   // no page number
+        QVERIFY(FontPrintout(f.printer, f.input).print(1, [](int) { return true; }));
+        QCOMPARE(jobs.size(), 2);
+        QCOMPARE(jobs[1].pages.size(), 3);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPrintout)
