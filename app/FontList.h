@@ -3,6 +3,7 @@
 #include "charmap/CharMapBox.h"
 #include "charmap/CharMapPane.h"
 #include "platform/Canvas.h"
+#include "platform/SampleLabel.h"
 #include "printing/FontPrinting.h"
 
 #include <QMainWindow>
@@ -22,6 +23,7 @@ class QFrame;
 class QToolButton;
 class OwnerDrawListBox;
 class PaintBox;
+
 class PaneSplitter;
 class FlowToolBar;
 class HelpViewer;
@@ -132,7 +134,7 @@ public:
     QFrame *FontSample = nullptr;
     PaintBox *FontPaintBox = nullptr;
     QFrame *CharPanel = nullptr;
-    QLabel *CharLabel = nullptr;
+    SampleLabel *CharLabel = nullptr;
     PaintBox *CharPaintBox = nullptr;
     QStatusBar *StatusBar = nullptr;
     QLabel *StatusPanel0 = nullptr;

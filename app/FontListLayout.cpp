@@ -441,7 +441,7 @@ void TMainForm::buildPanes()
     CharPanel = charPanel;
     CharPanel->setObjectName(QStringLiteral("CharPanel"));
     CharPanel->setGeometry(8, 180, 85, 61);
-    CharLabel = new QLabel(CharPanel);
+    CharLabel = new SampleLabel(CharPanel);
     CharLabel->setObjectName(QStringLiteral("CharLabel"));
     CharLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     CharLabel->setAutoFillBackground(true);

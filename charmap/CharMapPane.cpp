@@ -6,6 +6,7 @@
 
 #include "platform/FontSystem.h"
 #include "platform/PaintBox.h"
+#include "platform/SampleLabel.h"
 #include "platform/SystemMetrics.h"
 
 #include <QLabel>
@@ -65,7 +66,7 @@ std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int
     const QSize magnifier = CellMetrics::measure(scratch);
     const QPoint cell = grid.cellAt(at);
 
-    m_w.label->setFont(FontSystem::instance().qfont(scratch.font(), scratch.dpiY()));
+    m_w.label->setSampleFont(scratch.font());
     m_w.label->setText(scratch.oneCharString(CharGrid::codeAt(cell.y(), cell.x())));
     m_w.panel->resize(magnifier);
     const QRect panel = Magnifier::panelRect(cell, grid.cell(), m_w.panel->size(),

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QLabel;
+class SampleLabel;
 class QScrollArea;
 class QWidget;
 class PaintBox;
@@ -24,7 +25,7 @@ public:
         PaintBox *grid = nullptr;
         PaintBox *scratch = nullptr;        // measures the magnifier font
         QWidget *panel = nullptr;           // the magnifier
-        QLabel *label = nullptr;            // the magnified character
+        SampleLabel *label = nullptr;            // the magnified character
         QWidget *area = nullptr;            // holds the scroll box and the panel
     };
 

@@ -3,8 +3,10 @@
 #include "CodePage.h"
 #include "FontSystem.h"
 #include "SystemMetrics.h"
+#include "TextEngine.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
 #include <algorithm>
@@ -13,6 +15,9 @@ namespace {
 
 // A character no font maps: drawn and measured, it is the missing glyph.
 constexpr char16_t MissingGlyphChar = 0xFDD0;
+
+// Widths past a few thousand screens are of no use to any caller.
+constexpr int MeasureLimit = 1 << 20;
 
 // Only the part of a text that can reach `width` pixels is shaped and drawn,
 // so a pasted megabyte costs no more than a screenful. Every character is
@@ -26,6 +31,21 @@ QString visiblePrefix(const QString &text, int width, int pixelSize)
     if (text.at(n - 1).isHighSurrogate())
         ++n;
     return text.left(n);
+}
+
+// One character (one code point), as the character map and the magnifier
+// draw: a face that cannot be opened shows a box there, not its name.
+bool isOneCharacter(const QString &text)
+{
+    return text.size() == 1 || (text.size() == 2 && text.at(0).isHighSurrogate());
+}
+
+bool isPaper(const QPainter *painter)
+{
+    const QPaintDevice *device = painter->device();
+    const QPaintEngine *engine = painter->paintEngine();
+    return (device && device->devType() == QInternal::Printer)
+        || (engine && engine->type() == QPaintEngine::Pdf);
 }
 
 } // namespace
@@ -60,13 +80,40 @@ QSize Canvas::textExtent(const QString &text)
     return {textWidth(text), textHeight(text)};
 }
 
+// What stands in for the sample of a face that cannot be opened: its name
+// in the interface font, or a box for a single character.
+FontSpec Canvas::standInFont() const
+{
+    FontSpec f = FontSpec::interfaceFont();
+    f.color = m_font.color;
+    return f;
+}
+
+int Canvas::standInWidth(const QString &text)
+{
+    const int px = FontSystem::pixelSize(m_font, m_dpiY);
+    if (isOneCharacter(text))
+        return std::max(2, px / 2);
+    return metrics(FontSystem::instance().qfont(standInFont(), m_dpiY)).horizontalAdvance(m_font.family);
+}
+
+int Canvas::sampleWidth(const QString &text)
+{
+    const int px = FontSystem::pixelSize(m_font, m_dpiY);
+    const QString shown = visiblePrefix(text, MeasureLimit, px);
+    if (const std::optional<int> w = FontSystem::instance().sampleWidth(m_font, m_dpiY, shown))
+        return *w;
+    return standInWidth(text);
+}
+
 int Canvas::textWidth(const QString &text)
 {
+    if (m_font.isSample)
+        return sampleWidth(text);
     FontSystem &fs = FontSystem::instance();
     const QFont f = fs.qfont(m_font, m_dpiY);
     const int px = FontSystem::pixelSize(m_font, m_dpiY);
-    // Widths past a few thousand screens are of no use to any caller.
-    return metrics(f).horizontalAdvance(visiblePrefix(text, 1 << 20, px));
+    return metrics(f).horizontalAdvance(visiblePrefix(text, MeasureLimit, px));
 }
 
 int Canvas::textHeight(const QString &)
@@ -77,17 +124,33 @@ int Canvas::textHeight(const QString &)
 QList<QSize> Canvas::textExtents(const QStringList &texts)
 {
     FontSystem &fs = FontSystem::instance();
-    const QFontMetrics fm = metrics(fs.qfont(m_font, m_dpiY));
-    const int px = FontSystem::pixelSize(m_font, m_dpiY);
     const int height = fs.lineHeight(m_font, m_dpiY);
     QList<QSize> extents;
     extents.reserve(texts.size());
+    if (m_font.isSample) {
+        for (const QString &t : texts)
+            extents.append(QSize(sampleWidth(t), height));
+        return extents;
+    }
+    const QFontMetrics fm = metrics(fs.qfont(m_font, m_dpiY));
+    const int px = FontSystem::pixelSize(m_font, m_dpiY);
     for (const QString &t : texts) {
         const int width = t.size() == 1 ? fm.horizontalAdvance(t.at(0))
-                                        : fm.horizontalAdvance(visiblePrefix(t, 1 << 20, px));
+                                        : fm.horizontalAdvance(visiblePrefix(t, MeasureLimit, px));
         extents.append(QSize(width, height));
     }
     return extents;
+}
+
+void Canvas::drawQtText(const FontSpec &font, int x, int y, const QString &text, int right)
+{
+    FontSystem &fs = FontSystem::instance();
+    const QFont f = fs.qfont(font, m_dpiY);
+    const QString shown = visiblePrefix(text, right - x, FontSystem::pixelSize(font, m_dpiY));
+    const QFontMetrics fm = metrics(f);
+    m_painter->setFont(f);
+    m_painter->setPen(font.color);
+    m_painter->drawText(QPoint(x, y + fm.ascent()), shown);
 }
 
 void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
@@ -95,22 +158,38 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
     if (!m_painter || text.isEmpty())
         return;
     FontSystem &fs = FontSystem::instance();
-    const QFont f = fs.qfont(m_font, m_dpiY);
     const int px = FontSystem::pixelSize(m_font, m_dpiY);
     int right = m_painter->device() ? m_painter->device()->width() : 1 << 20;
     if (clip)
         right = std::min(right, clip->x() + clip->width());
     const QString shown = visiblePrefix(text, right - x, px);
-    const QFontMetrics fm = metrics(f);
     const int height = fs.lineHeight(m_font, m_dpiY);
     m_painter->save();
     if (clip)
         m_painter->setClipRect(*clip, Qt::IntersectClip);
-    m_painter->fillRect(QRect(x, y, fm.horizontalAdvance(shown), height), m_brush);
-    m_painter->setFont(f);
-    m_painter->setPen(m_font.color);
-    m_painter->drawText(QPoint(x, y + fm.ascent()), shown);
+    if (!m_font.isSample) {
+        m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height), m_brush);
+        drawQtText(m_font, x, y, shown, right);
+    } else {
+        if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, m_brush, isPaper(m_painter))) {
+            m_painter->fillRect(QRect(x, y, standInWidth(shown), height), m_brush);
+            drawStandIn(x, y, shown, right);
+        }
+    }
     m_painter->restore();
+}
+
+void Canvas::drawStandIn(int x, int y, const QString &text, int right)
+{
+    if (isOneCharacter(text)) {
+        const FontSystem::LineMetrics lm = FontSystem::instance().lineMetrics(m_font, m_dpiY);
+        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+        m_painter->setRenderHint(QPainter::Antialiasing, false);
+        m_painter->fillPath(TextEngine::missingBox(standInWidth(text), lm.ascent, px).translated(x, y + lm.ascent),
+                            m_font.color);
+        return;
+    }
+    drawQtText(standInFont(), x, y, m_font.family, right);
 }
 
 void Canvas::textOut(int x, int y, const QString &text)

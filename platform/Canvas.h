@@ -98,6 +98,11 @@ public:
 protected:
     QFontMetrics metrics(const QFont &f) const;
     void drawText(int x, int y, const QString &text, const QRect *clip);
+    void drawQtText(const FontSpec &font, int x, int y, const QString &text, int right);
+    int sampleWidth(const QString &text);
+    FontSpec standInFont() const;
+    int standInWidth(const QString &text);
+    void drawStandIn(int x, int y, const QString &text, int right);
 
     FontSpec m_font;
     Pen m_pen;

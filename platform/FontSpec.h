@@ -23,6 +23,10 @@ struct FontSpec {
     std::uint8_t charset = 1;
     FontStyle style;
     QColor color = Qt::black;
+    // A sample font (a family the user looks at) is drawn by our own text
+    // engine from the face fontconfig picks; any other font, such as the
+    // interface font, is a plain Qt font.
+    bool isSample = false;
 
     bool operator==(const FontSpec &) const = default;
 
@@ -37,6 +41,7 @@ struct FontSpec {
         f.size = size;
         f.charset = charset;
         f.style = style;
+        f.isSample = true;
         return f;
     }
 };

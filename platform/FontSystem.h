@@ -6,11 +6,16 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
-// The installed fonts as fontconfig reports them, read once at start, and
-// the way from a FontSpec to a face, its line height and a QFont that draws
-// exactly that face. Qt's own family matching is O(N) per new font, so the
-// list measures rows from per-face metrics read here instead.
+class QPainter;
+class TextEngine;
+struct TextFace;
+
+// The way from a FontSpec to what draws it. A sample font resolves through
+// fontconfig to a face, measured and drawn by our own text engine; the
+// interface font is a plain QFont. Qt's own family matching is O(N) per new
+// font, so no sample font ever goes through it.
 class FontSystem {
 public:
     // The largest pixel size handed to the font system; the program's own
@@ -31,16 +36,32 @@ public:
     // to 1..MaxPixelSize.
     static int pixelSize(const FontSpec &request, int dpi);
 
-    // Line height (ascent + descent), equal to QFontMetrics::height() of
-    // qfont(request, dpi), without building a Qt font.
-    int lineHeight(const FontSpec &request, int dpi);
+    // Ascent and descent of the request's line: for a sample font from the
+    // resolved face's own tables (equal to what Qt would report for it), for
+    // the interface font from Qt.
+    struct LineMetrics {
+        int ascent = 0;
+        int descent = 0;
+        int height() const { return ascent + descent; }
+    };
+    LineMetrics lineMetrics(const FontSpec &request, int dpi);
+    int lineHeight(const FontSpec &request, int dpi) { return lineMetrics(request, dpi).height(); }
 
     // A QFont that draws the face fontconfig picks for the request's family,
-    // weight and slant, with no font merging.
+    // weight and slant, with no font merging: the interface font, and what
+    // tests compare the engine with.
     QFont qfont(const FontSpec &request, int dpi);
 
     // True when the face resolved for the family is a symbol-encoded font.
     bool isSymbolFont(const FontSpec &request);
+
+    // The sample's advance in pixels, and the sample drawn with its line's
+    // top-left at (x, top) in the request's colour (outlines on paper).
+    // Nothing, and nothing drawn, when the face cannot be opened.
+    // The background, when valid, is filled behind the advance and the line.
+    std::optional<int> sampleWidth(const FontSpec &request, int dpi, QStringView text);
+    std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
+                                  QStringView text, const QColor &background, bool paper);
 
     // The face a request's family, weight and slant resolve to, and what the
     // font system adds to it: bold and oblique where the face lacks them.
@@ -53,6 +74,11 @@ public:
         bool syntheticItalic = false;
     };
     Face resolve(const FontSpec &request);
+
+    // What the engine draws a sample font with; nothing when no face is
+    // installed at all.
+    std::optional<TextFace> textFace(const FontSpec &request, int dpi);
+    TextEngine &engine();
 
 private:
     FontSystem();

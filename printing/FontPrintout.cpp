@@ -16,9 +16,14 @@ const QString HeightProbe = QStringLiteral("Aq");
 constexpr int CellSlack = 2;         // a text cell reaches this far below the font's height
 constexpr int CellGap = 5;           // between the column split and each cell
 
+// The header, info and name fonts: text in an interface font, so that a
+// PDF of the catalog can be searched by family name.
 FontSpec makeFont(const QString &family, int size, bool bold, const QColor &color)
 {
-    FontSpec f = FontSpec::sample(family, size, 1, FontStyle{bold});
+    FontSpec f;
+    f.family = family;
+    f.size = size;
+    f.style.bold = bold;
     f.color = color;
     return f;
 }

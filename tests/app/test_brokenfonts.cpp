@@ -7,13 +7,18 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/FontSystem.h"
 #include "platform/PaintBox.h"
+#include "platform/TextEngine.h"
 #include "printing/FontPrinting.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProcess>
@@ -43,6 +48,47 @@ bool installBrokenFonts()
     return true;
 }
 
+QString fontFile(const QString &name)
+{
+    return fontDir()->filePath(QStringLiteral("fonts/") + name);
+}
+
+// Rows of the image with any pixel darker than the background.
+int inkedRows(const QImage &img, int fromRow = 0)
+{
+    int rows = 0;
+    for (int y = fromRow; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+// The characters whose glyphs FreeType itself fails to load or render in
+// the damaged glyf font (see its README: glyphs 178 and 53).
+QString failingCharacters(const QString &file)
+{
+    FT_Library lib = nullptr;
+    FT_Init_FreeType(&lib);
+    FT_Face face = nullptr;
+    QString out;
+    if (FT_New_Face(lib, QFile::encodeName(file).constData(), 0, &face) == 0) {
+        FT_Set_Pixel_Sizes(face, 0, 40);
+        FT_UInt glyph = 0;
+        for (FT_ULong c = FT_Get_First_Char(face, &glyph); glyph; c = FT_Get_Next_Char(face, c, &glyph))
+            if (FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT) != 0
+                || FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) {
+                const char32_t code = char32_t(c);
+                out += QString::fromUcs4(&code, 1);
+            }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(lib);
+    return out;
+}
+
 } // namespace
 
 class TestBrokenFonts : public QObject {
@@ -53,6 +99,51 @@ private slots:
         const QStringList families = FontSystem::instance().installedFamilies();
         // fontconfig refuses some damage outright; what it lists, we meet.
         QVERIFY2(families.filter(QStringLiteral("Broken")).size() >= 5, qPrintable(families.join(", ")));
+    }
+
+    // The family whose glyphs crashed Qt's own engine sorts first, so it is
+    // the current font from the start: the window paints every view in it.
+    void damagedGlyfFirstAtStart()
+    {
+        MainFormFixture f;
+        QCOMPARE(f->AllFontsBox->itemText(0), QStringLiteral("Broken B20 Tglyf"));
+        f->SampleTextEdit->setText(failingCharacters(fontFile("damaged-glyf.ttf")) + "Hg");
+        const QImage window = f.form->grab().toImage();
+        QVERIFY(inkedRows(f->FontPaintBox->grab().toImage()) > 10);
+        QVERIFY(!window.isNull());
+    }
+
+    // The glyphs FreeType fails on are hollow boxes, the others draw as
+    // FreeType renders them.
+    void damagedGlyphsAreBoxes()
+    {
+        const QString failing = failingCharacters(fontFile("damaged-glyf.ttf"));
+        QVERIFY2(!failing.isEmpty(), "FreeType no longer fails on the damaged glyphs");
+        FontSystem &fs = FontSystem::instance();
+        FontSpec spec;
+        spec.family = QStringLiteral("Broken B20 Tglyf");
+        spec.pixelHeight = 40;
+        spec.isSample = true;
+        const std::optional<TextFace> face = fs.textFace(spec, 96);
+        QVERIFY(face);
+        TextEngine &engine = fs.engine();
+        const std::optional<TextEngine::Run> run = engine.layout(*face, failing + u'H');
+        QVERIFY(run && run->glyphs.size() == size_t(failing.size()) + 1);
+        for (size_t i = 0; i + 1 < run->glyphs.size(); ++i)
+            QVERIFY(engine.glyph(*face, run->glyphs[i].glyph, false).failed);
+        QVERIFY(!engine.glyph(*face, run->glyphs.back().glyph, false).failed);
+
+        // A box is a hollow outline: ink on its edges, none in its middle.
+        QImage img(200, 80, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        const TextEngine::Paint paint{Qt::black, Qt::white, false, false, false};
+        QVERIFY(engine.draw(p, *face, 10, 10, failing.left(1), paint));
+        p.end();
+        const int baseline = 10 + face->ascent;
+        const int advance = run->glyphs[0].advance;
+        QCOMPARE(qGray(img.pixel(10 + advance / 2, baseline - 1)), 0);
+        QCOMPARE(qGray(img.pixel(10 + advance / 2, baseline - face->ascent / 3)), 255);
     }
 
     void everyViewDrawsThem_data()
@@ -83,6 +174,53 @@ private slots:
             QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
             QVERIFY(f->CharsPaintBox->width() > 0);
         }
+    }
+
+    // A font file that shrinks to nothing or is rewritten with other bytes
+    // while it is shown (installed over with cp): the next repaint draws the
+    // family's name in the interface font, and the program goes on.
+    void fileChangesWhileShown_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("truncate");
+        QTest::newRow("truncated to zero") << "Broken Changing" << true;
+        QTest::newRow("rewritten with other bytes") << "Broken Rewritten" << false;
+    }
+    void fileChangesWhileShown()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, truncate);
+        MainFormFixture f;
+        const int row = f->AllFontsBox->items().indexOf(family);
+        QVERIFY(row >= 0);
+        f->SampleTextEdit->setText(QStringLiteral("Hamburg"));
+        f->AllFontsBox->setItemIndex(row);
+        f->AllFontsBox->setTopIndex(row);
+        f->AllFontsBoxClick();
+        // At 32 points the sample is far taller than the interface font.
+        const int interfaceLine = f->FontPaintBox->canvas().dpiY() * 8 / 72 + 6;
+        QVERIFY(inkedRows(f->FontPaintBox->grab().toImage(), interfaceLine) > 5);
+
+        QFile file(fontFile(family.toLower().replace(u' ', u'-') + ".ttf"));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const qint64 size = file.size();
+        QVERIFY(file.resize(0));
+        if (!truncate) {
+            QByteArray junk(size, '\0');
+            for (qint64 i = 0; i < size; ++i)
+                junk[i] = char((i * 7919) >> 3);
+            QCOMPARE(file.write(junk), size);
+        }
+        file.close();
+
+        f->AllFontsBox->repaintNow();
+        f->AllFontsBoxClick();
+        const QImage pane = f->FontPaintBox->grab().toImage();
+        QVERIFY(inkedRows(pane) > 2);                       // the name
+        QCOMPARE(inkedRows(pane, interfaceLine), 0);         // and nothing larger
+        QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
     }
 
     void theyPrint()

@@ -5,6 +5,7 @@
 set -euo pipefail
 src=$1 work=$2 target=$3 seconds=${4:-10}
 command -v clang++ >/dev/null || { echo "clang++ is not installed"; exit 77; }
+maxlen=4096
 case $target in
   regfile)
     sources="app/RegistryStore.cpp app/Settings.cpp app/TitleBarReach.cpp fontlist/IntegerParse.cpp fontlist/CharsetTable.cpp"
@@ -12,6 +13,10 @@ case $target in
   integerparse) sources="fontlist/IntegerParse.cpp" qt=Qt6Core ;;
   codepage) sources="platform/CodePage.cpp" qt=Qt6Core ;;
   helpfile) sources="dialogs/HelpFile.cpp" qt=Qt6Gui ;;
+  # Seeds are small real fonts (subsets of TrueType, CFF and Arabic fonts, a
+  # symbol font); a font needs more room than a settings file.
+  sfntmetrics) sources="platform/SfntMetrics.cpp" qt=Qt6Core maxlen=65536 ;;
+  fontfile) sources="platform/TextEngine.cpp platform/FaceCache.cpp" qt="Qt6Gui freetype2 harfbuzz" maxlen=65536 ;;
   *) echo "no fuzz target $target" >&2; exit 2 ;;
 esac
 mkdir -p "$work/corpus"
@@ -26,5 +31,5 @@ cd "$work"
 # for the rest of the time. Leak checking is off: Qt's static data outlives
 # the run. libFuzzer's own exit code for a fault (77) is the tests' code for
 # a skip, so a fault or a timeout exits 1 instead.
-ASAN_OPTIONS=detect_leaks=0 ./"fuzz_$target" -max_total_time="$seconds" -error_exitcode=1 -timeout_exitcode=1 -max_len=4096 \
+ASAN_OPTIONS=detect_leaks=0 ./"fuzz_$target" -max_total_time="$seconds" -error_exitcode=1 -timeout_exitcode=1 -max_len="$maxlen" \
     -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 corpus

@@ -38,6 +38,7 @@ FontSpec request(const QString &family, int size, bool bold = false, bool italic
     s.charset = 0;
     s.style.bold = bold;
     s.style.italic = italic;
+    s.isSample = true;
     return s;
 }
 

@@ -93,7 +93,16 @@ private slots:
         QVERIFY(text.contains(QRegularExpression("\\nSample: +Wavy sample\\n")));
         const qsizetype first = text.indexOf(shown[0]), second = text.indexOf(shown[1], first + 1);
         QVERIFY(first > 0 && second > first);
-        QCOMPARE(text.count("Wavy sample"), 3);
+        // The samples go on paper as outlines, so only the info line is
+        // text; the right half of the two rows under the header is inked.
+        QCOMPARE(text.count("Wavy sample"), 1);
+        const QImage page = renderPage(pdf, 40);
+        QVERIFY(!page.isNull());
+        int inked = 0;
+        for (int y = page.height() / 8; y < page.height() / 8 + page.height() / 12; ++y)
+            for (int x = page.width() / 2 + 4; x < page.width() - 4; ++x)
+                inked += isDark(page.pixel(x, y));
+        QVERIFY(inked > 20);
         QVERIFY(QRegularExpression("\\n\\s+1\\s*\\f?\\s*$").match(text).hasMatch());
 
         // 20 and 12 points on paper; a word's box is its size or a little

@@ -159,7 +159,7 @@ private slots:
         QCOMPARE(sample.at, QPoint(407, top));
         FontStyle style;
         style.bold = style.underline = true;
-        QCOMPARE(sample.font, (FontSpec{"Alpha Family", 20, 0, 204, style, Qt::black}));
+        QCOMPARE(sample.font, (FontSpec{"Alpha Family", 20, 0, 204, style, Qt::black, true}));
 
         const int lineY = top + 28;   // round(25 x 1.1) = 28 (27.5, to even)
         QCOMPARE(lines[1].rect, QRect(QPoint(80, lineY), QPoint(725, lineY)));

@@ -1,0 +1,297 @@
+#include "FaceCache.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_MODULE_H
+#include FT_SYSTEM_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+// FreeType's allocations go through here, so the cache knows how many bytes
+// its faces hold.
+struct FaceCache::Memory {
+    FT_MemoryRec_ rec{};
+    std::size_t bytes = 0;
+
+    static constexpr std::size_t Header = alignof(std::max_align_t);
+
+    static void *alloc(FT_Memory m, long size)
+    {
+        auto *self = static_cast<Memory *>(m->user);
+        auto *p = static_cast<unsigned char *>(std::malloc(Header + std::size_t(size)));
+        if (!p)
+            return nullptr;
+        std::memcpy(p, &size, sizeof size);
+        self->bytes += std::size_t(size);
+        return p + Header;
+    }
+    static void free(FT_Memory m, void *block)
+    {
+        if (!block)
+            return;
+        auto *self = static_cast<Memory *>(m->user);
+        auto *p = static_cast<unsigned char *>(block) - Header;
+        long size = 0;
+        std::memcpy(&size, p, sizeof size);
+        self->bytes -= std::size_t(size);
+        std::free(p);
+    }
+    static void *realloc(FT_Memory m, long, long newSize, void *block)
+    {
+        auto *self = static_cast<Memory *>(m->user);
+        if (!block)
+            return alloc(m, newSize);
+        auto *p = static_cast<unsigned char *>(block) - Header;
+        long oldSize = 0;
+        std::memcpy(&oldSize, p, sizeof oldSize);
+        auto *q = static_cast<unsigned char *>(std::realloc(p, Header + std::size_t(newSize)));
+        if (!q)
+            return nullptr;
+        std::memcpy(q, &newSize, sizeof newSize);
+        self->bytes = self->bytes - std::size_t(oldSize) + std::size_t(newSize);
+        return q + Header;
+    }
+};
+
+struct FaceCache::Entry {
+    int id = -1;
+    int fd = -1;
+    // Small reads (a glyph, a table entry) come from a window of the file,
+    // so loading a glyph costs a copy rather than a few system calls.
+    static constexpr std::size_t Window = 4096;
+    std::unique_ptr<unsigned char[]> window;
+    unsigned long windowStart = 0;
+    std::size_t windowSize = 0;
+    struct stat opened {};
+    FT_StreamRec stream{};
+    FT_Face ft = nullptr;
+    hb_font_t *hb = nullptr;
+    std::uint64_t serial = 0;
+    int px = 0;
+    double scale = 1;
+};
+
+namespace {
+
+unsigned long preadAll(int fd, unsigned long offset, unsigned char *buffer, unsigned long count)
+{
+    unsigned long done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += std::size_t(n);
+    }
+    return done;
+}
+
+
+} // namespace
+
+unsigned long FaceCache::readStream(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
+                                    unsigned long count)
+{
+    // A count of zero is a seek: nonzero means it failed.
+    if (count == 0)
+        return offset > stream->size ? 1 : 0;
+    auto *e = static_cast<Entry *>(stream->descriptor.pointer);
+    if (count > Entry::Window / 4)
+        return preadAll(e->fd, offset, buffer, count);
+    if (offset < e->windowStart || offset + count > e->windowStart + e->windowSize) {
+        if (!e->window)
+            e->window = std::make_unique<unsigned char[]>(Entry::Window);
+        e->windowStart = offset & ~1023ul;
+        e->windowSize = preadAll(e->fd, e->windowStart, e->window.get(), Entry::Window);
+        if (offset + count > e->windowStart + e->windowSize) {
+            const unsigned long have = offset < e->windowStart + e->windowSize
+                                           ? e->windowStart + e->windowSize - offset : 0;
+            std::memcpy(buffer, e->window.get() + (offset - e->windowStart), have);
+            return have;
+        }
+    }
+    std::memcpy(buffer, e->window.get() + (offset - e->windowStart), count);
+    return count;
+}
+
+namespace {
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+FaceCache::FaceCache() : m_memory(std::make_unique<Memory>())
+{
+    m_memory->rec.user = m_memory.get();
+    m_memory->rec.alloc = &Memory::alloc;
+    m_memory->rec.free = &Memory::free;
+    m_memory->rec.realloc = &Memory::realloc;
+    if (FT_New_Library(&m_memory->rec, &m_library) != 0) {
+        m_library = nullptr;
+        return;
+    }
+    FT_Add_Default_Modules(m_library);
+    FT_Set_Default_Properties(m_library);
+}
+
+FaceCache::~FaceCache()
+{
+    while (!m_open.empty())
+        close(m_open.begin());
+    if (m_library)
+        FT_Done_Library(m_library);
+}
+
+std::size_t FaceCache::bytes() const
+{
+    return m_memory->bytes;
+}
+
+FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
+{
+    if (!m_library || !file)
+        return nullptr;
+    auto e = std::make_unique<Entry>();
+    e->id = id;
+    e->fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (e->fd < 0)
+        return nullptr;
+    if (::fstat(e->fd, &e->opened) != 0 || !S_ISREG(e->opened.st_mode) || e->opened.st_size <= 0
+        || e->opened.st_size > 0x7FFFFFFF) {
+        ::close(e->fd);
+        return nullptr;
+    }
+    e->stream.descriptor.pointer = e.get();
+    e->stream.size = static_cast<unsigned long>(e->opened.st_size);
+    e->stream.read = readStream;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &e->stream;
+    if (FT_Open_Face(m_library, &args, index, &e->ft) != 0) {
+        e->ft = nullptr;
+        ::close(e->fd);
+        return nullptr;
+    }
+    // A symbol font has no Unicode map; its own map is the one to use.
+    if (!e->ft->charmap && e->ft->num_charmaps > 0) {
+        FT_CharMap pick = e->ft->charmaps[0];
+        for (int i = 0; i < e->ft->num_charmaps; ++i)
+            if (e->ft->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+                pick = e->ft->charmaps[i];
+        FT_Set_Charmap(e->ft, pick);
+    }
+    e->serial = ++m_serial;
+    m_open.push_front(std::move(e));
+    m_byId.insert(id, m_open.begin());
+    return m_open.front().get();
+}
+
+void FaceCache::close(std::list<std::unique_ptr<Entry>>::iterator it)
+{
+    Entry &e = **it;
+    if (e.hb)
+        hb_font_destroy(e.hb);
+    if (e.ft)
+        FT_Done_Face(e.ft);
+    if (e.fd >= 0)
+        ::close(e.fd);
+    m_byId.remove(e.id);
+    m_open.erase(it);
+}
+
+bool FaceCache::setSize(Entry &e, int px)
+{
+    if (e.px == px)
+        return true;
+    FT_Face f = e.ft;
+    e.px = 0;
+    if (FT_IS_SCALABLE(f)) {
+        if (FT_Set_Char_Size(f, 0, FT_F26Dot6(px) * 64, 0, 0) != 0)
+            return false;
+        e.scale = 1;
+    } else {
+        // The smallest strike at least as large, else the largest; drawn
+        // scaled to the size asked for.
+        if (f->num_fixed_sizes <= 0)
+            return false;
+        int best = 0;
+        for (int i = 1; i < f->num_fixed_sizes; ++i) {
+            const FT_Pos have = f->available_sizes[best].y_ppem, cand = f->available_sizes[i].y_ppem;
+            const FT_Pos want = FT_Pos(px) * 64;
+            if ((have < want && cand > have) || (cand >= want && cand < have))
+                best = i;
+        }
+        if (FT_Select_Size(f, best) != 0 || f->available_sizes[best].y_ppem <= 0)
+            return false;
+        e.scale = double(px) * 64 / double(f->available_sizes[best].y_ppem);
+    }
+    if (!e.hb) {
+        e.hb = hb_ft_font_create_referenced(f);
+        // Linear advances: the same on screen and on paper, and read from
+        // the metrics tables without loading glyphs.
+        hb_ft_font_set_load_flags(e.hb, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING);
+    } else {
+        hb_ft_font_changed(e.hb);
+    }
+    e.px = px;
+    return true;
+}
+
+FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
+{
+    if (m_failed.contains(id))
+        return {};
+    Entry *e = nullptr;
+    if (auto it = m_byId.find(id); it != m_byId.end()) {
+        auto pos = *it;
+        struct stat now {};
+        if (::fstat((*pos)->fd, &now) == 0 && sameFile(now, (*pos)->opened)) {
+            m_open.splice(m_open.begin(), m_open, pos);
+            e = pos->get();
+        } else {
+            close(pos);
+        }
+    }
+    if (!e) {
+        e = open(id, file, index);
+        if (!e) {
+            m_failed.insert(id, true);
+            return {};
+        }
+    }
+    // A face that cannot take the size is given up like one that cannot be
+    // opened, rather than tried again at every paint.
+    if (!setSize(*e, px)) {
+        m_failed.insert(id, true);
+        return {};
+    }
+    Face out;
+    out.ft = e->ft;
+    out.hb = e->hb;
+    out.serial = e->serial;
+    out.px = px;
+    out.scale = e->scale;
+    out.bitmapOnly = !FT_IS_SCALABLE(e->ft);
+    trim();
+    return out;
+}
+
+void FaceCache::trim()
+{
+    // The face just used stays, whatever it costs.
+    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || bytes() > MaxBytes))
+        close(std::prev(m_open.end()));
+}

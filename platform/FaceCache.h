@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QHash>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+
+typedef struct FT_LibraryRec_ *FT_Library;
+typedef struct FT_FaceRec_ *FT_Face;
+typedef struct hb_font_t hb_font_t;
+struct FT_StreamRec_;
+
+// FreeType faces kept open, bounded by count and by the bytes FreeType holds
+// for them. A face is read through a stream that uses pread, never a memory
+// map, so a file that shrinks or changes underneath gives read errors, not
+// SIGBUS; a file that changed since it was opened is opened again, once. A
+// face that cannot be opened is remembered and not tried again.
+class FaceCache {
+public:
+    static constexpr int MaxFaces = 128;
+    static constexpr std::size_t MaxBytes = std::size_t(32) << 20;
+
+    // One open face at one pixel size. Valid until the next acquire.
+    struct Face {
+        FT_Face ft = nullptr;
+        hb_font_t *hb = nullptr;
+        // Unique for every opening of a file: what is cached from a face
+        // keys on it, so a reopened file never shows what the old one held.
+        std::uint64_t serial = 0;
+        int px = 0;
+        // Bitmap-only faces draw a strike of their own size, scaled by this.
+        double scale = 1;
+        bool bitmapOnly = false;
+        explicit operator bool() const { return ft != nullptr; }
+    };
+
+    FaceCache();
+    ~FaceCache();
+    FaceCache(const FaceCache &) = delete;
+    FaceCache &operator=(const FaceCache &) = delete;
+
+    // The face `id` (a number the caller gives each file and index) set to
+    // px pixels; empty when the face cannot be opened or sized.
+    Face acquire(int id, const char *file, int index, int px);
+    bool hasFailed(int id) const { return m_failed.contains(id); }
+
+    FT_Library library() const { return m_library; }
+    std::size_t bytes() const;
+    int openCount() const { return int(m_open.size()); }
+
+private:
+    struct Entry;
+    static unsigned long readStream(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
+                                    unsigned long count);
+    Entry *open(int id, const char *file, int index);
+    void close(std::list<std::unique_ptr<Entry>>::iterator it);
+    bool setSize(Entry &e, int px);
+    void trim();
+
+    struct Memory;
+    std::unique_ptr<Memory> m_memory;
+    FT_Library m_library = nullptr;
+    std::list<std::unique_ptr<Entry>> m_open;   // most recent first
+    QHash<int, std::list<std::unique_ptr<Entry>>::iterator> m_byId;
+    QHash<int, bool> m_failed;
+    std::uint64_t m_serial = 0;
+};

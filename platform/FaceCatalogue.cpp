@@ -1,0 +1,387 @@
+#include "FaceCatalogue.h"
+
+#include <QCollator>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char *fcRaw(FcPattern *p, const char *object, int n)
+{
+    FcChar8 *v = nullptr;
+    if (FcPatternGetString(p, object, n, &v) != FcResultMatch)
+        return nullptr;
+    return reinterpret_cast<const char *>(v);
+}
+
+QString fcString(FcPattern *p, const char *object, int n)
+{
+    return QString::fromUtf8(fcRaw(p, object, n));
+}
+
+int fcInt(FcPattern *p, const char *object, int fallback)
+{
+    int v = 0;
+    return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
+}
+
+bool fcBool(FcPattern *p, const char *object, bool fallback)
+{
+    FcBool v = FcFalse;
+    return FcPatternGetBool(p, object, 0, &v) == FcResultMatch ? v != FcFalse : fallback;
+}
+
+bool isEnglish(const char *lang)
+{
+    return !lang || !*lang || std::strcmp(lang, "en") == 0 || std::strncmp(lang, "en-", 3) == 0;
+}
+
+bool sameLang(const char *a, const char *b)
+{
+    return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+
+// Family names compare as fontconfig compares them: ASCII case and blanks
+// ignored.
+QString familyKey(QStringView name)
+{
+    QString k;
+    k.reserve(name.size());
+    for (QChar c : name) {
+        if (c == u' ')
+            continue;
+        k += c.unicode() < 128 ? c.toLower() : c;
+    }
+    return k;
+}
+
+QByteArray fileKey(const char *file, int index)
+{
+    return QByteArray(file) + '\0' + QByteArray::number(index);
+}
+
+FaceCatalogue::Rendering renderingOf(FcPattern *m)
+{
+    FaceCatalogue::Rendering r;
+    r.antialias = fcBool(m, FC_ANTIALIAS, true);
+    r.hinting = fcBool(m, FC_HINTING, true);
+    r.autohint = fcBool(m, FC_AUTOHINT, false);
+    r.hintStyle = fcInt(m, FC_HINT_STYLE, FC_HINT_SLIGHT);
+    r.embolden = fcBool(m, FC_EMBOLDEN, false);
+    FcMatrix *matrix = nullptr;
+    if (FcPatternGetMatrix(m, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix) {
+        r.xx = matrix->xx;
+        r.xy = matrix->xy;
+        r.yx = matrix->yx;
+        r.yy = matrix->yy;
+        r.hasMatrix = !(r.xx == 1 && r.xy == 0 && r.yx == 0 && r.yy == 1);
+    }
+    return r;
+}
+
+} // namespace
+
+FaceCatalogue::FaceCatalogue()
+{
+    load();
+}
+
+FaceCatalogue::~FaceCatalogue()
+{
+    for (Family &fam : m_families)
+        if (fam.set)
+            FcFontSetDestroy(fam.set);
+    if (m_config)
+        FcConfigDestroy(m_config);
+}
+
+bool FaceCatalogue::isDefaultName(const QString &family)
+{
+    return family.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
+}
+
+void FaceCatalogue::load()
+{
+    // The config is kept referenced, so the faces read here stay valid and
+    // every later match sees the same fonts, whatever reloads fontconfig.
+    m_config = FcConfigReference(nullptr);
+    if (!m_config)
+        return;
+    FcFontSet *system = FcConfigGetFonts(m_config, FcSetSystem);
+    FcFontSet *application = FcConfigGetFonts(m_config, FcSetApplication);
+    m_faces.reserve((system ? system->nfont : 0) + (application ? application->nfont : 0));
+    if (system)
+        for (int i = 0; i < system->nfont; ++i)
+            addFace(system->fonts[i]);
+    if (application) {
+        for (int i = 0; i < application->nfont; ++i) {
+            const int before = int(m_faces.size());
+            if (faceOf(application->fonts[i]) < 0) {
+                addFace(application->fonts[i]);
+                if (int(m_faces.size()) > before)
+                    m_faceByFile.insert(fileKey(m_faces.back().file, m_faces.back().index), before);
+            }
+        }
+    }
+    if (!m_names.contains(QStringLiteral("Default")))
+        m_names.append(QStringLiteral("Default"));
+    sortNames();
+}
+
+void FaceCatalogue::addFace(FcPattern *p)
+{
+    const char *file = fcRaw(p, FC_FILE, 0);
+    const char *family0 = fcRaw(p, FC_FAMILY, 0);
+    if (!file || !family0)
+        return;
+    const int id = int(m_faces.size());
+    Face &f = m_faces.emplace_back();
+    f.pattern = p;
+    f.file = file;
+    f.index = fcInt(p, FC_INDEX, 0);
+    f.weight = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    f.slant = fcInt(p, FC_SLANT, FC_SLANT_ROMAN);
+
+    // Every English name lists the face; one with localized names only
+    // still shows, under its first.
+    const char *lang0 = fcRaw(p, FC_FAMILYLANG, 0);
+    const char *style0 = fcRaw(p, FC_STYLE, 0);
+    const char *foundry = fcRaw(p, FC_FOUNDRY, 0);
+    bool listed = false;
+    const char *name;
+    for (int k = 0; (name = fcRaw(p, FC_FAMILY, k)); ++k) {
+        const char *lang = fcRaw(p, FC_FAMILYLANG, k);
+        if (isEnglish(lang)) {
+            addName(QString::fromUtf8(name), id);
+            listed = true;
+        }
+        // Qt lists a face under its first family name, and under a further
+        // name of the same language but another style as a family of its own.
+        if (k == 0) {
+            noteQtFamily(name, foundry);
+        } else {
+            const char *style = fcRaw(p, FC_STYLE, k);
+            if (!style)
+                style = style0;
+            if (sameLang(lang ? lang : lang0, lang0) && !sameLang(style, style0))
+                noteQtFamily(name, foundry);
+        }
+    }
+    if (!listed)
+        addName(QString::fromUtf8(family0), id);
+}
+
+int FaceCatalogue::familyId(const QString &name, bool *newName)
+{
+    if (auto it = m_familyByName.constFind(name); it != m_familyByName.constEnd()) {
+        *newName = false;
+        return *it;
+    }
+    const QString key = familyKey(name);
+    int id;
+    if (auto kt = m_familyByKey.constFind(key); kt != m_familyByKey.constEnd()) {
+        id = *kt;
+    } else {
+        id = int(m_families.size());
+        m_families.emplace_back();
+        m_familyByKey.insert(key, id);
+    }
+    m_familyByName.insert(name, id);
+    *newName = true;
+    return id;
+}
+
+void FaceCatalogue::addName(const QString &name, int face)
+{
+    bool newName = false;
+    const int id = familyId(name, &newName);
+    if (newName)
+        m_names.append(name);
+    std::vector<int> &list = m_families[std::size_t(id)].faces;
+    if (list.empty() || list.back() != face)
+        list.push_back(face);
+}
+
+void FaceCatalogue::noteQtFamily(const char *name, const char *foundry)
+{
+    const QByteArray f(foundry ? foundry : "");
+    const QString key = QString::fromUtf8(name).toLower();
+    auto it = m_qtFamilies.find(key);
+    if (it == m_qtFamilies.end())
+        m_qtFamilies.insert(key, QtFamily{f, false});
+    else if (!it->severalFoundries && it->foundry.compare(f, Qt::CaseInsensitive) != 0)
+        it->severalFoundries = true;
+}
+
+void FaceCatalogue::sortNames()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, int>> keys;
+    keys.reserve(std::size_t(m_names.size()));
+    for (int i = 0; i < m_names.size(); ++i)
+        keys.emplace_back(collator.sortKey(m_names.at(i)), i);
+    std::sort(keys.begin(), keys.end(), [&](const auto &a, const auto &b) {
+        const int c = a.first.compare(b.first);
+        return c != 0 ? c < 0 : m_names.at(a.second) < m_names.at(b.second);
+    });
+    QStringList sorted;
+    sorted.reserve(m_names.size());
+    for (const auto &k : keys)
+        sorted.append(m_names.at(k.second));
+    m_names = std::move(sorted);
+}
+
+QString FaceCatalogue::qtFamilyOf(int id) const
+{
+    const Face &f = face(id);
+    QString family = fcString(f.pattern, FC_FAMILY, 0);
+    const char *foundry = fcRaw(f.pattern, FC_FOUNDRY, 0);
+    if (foundry && *foundry && m_qtFamilies.value(family.toLower()).severalFoundries)
+        family += QStringLiteral(" [") + QString::fromUtf8(foundry) + QLatin1Char(']');
+    return family;
+}
+
+QString FaceCatalogue::styleOf(int id) const
+{
+    return fcString(face(id).pattern, FC_STYLE, 0);
+}
+
+// "Default" is the desktop's general UI family as Qt reports it: the
+// platform theme's font where there is one, else Qt's "Sans Serif", which is
+// Qt's name for fontconfig's sans-serif and is resolved as that.
+const QString &FaceCatalogue::defaultFamily()
+{
+    if (!m_defaultKnown) {
+        if (qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+            m_defaultName = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+        static const std::pair<const char *, const char *> qtGenerics[] = {
+            {"Sans Serif", "sans-serif"}, {"Serif", "serif"}, {"Monospace", "monospace"}};
+        for (const auto &[qt, fc] : qtGenerics)
+            if (m_defaultName.compare(QLatin1String(qt), Qt::CaseInsensitive) == 0)
+                m_defaultName = QLatin1String(fc);
+        if (m_defaultName.isEmpty() || isDefaultName(m_defaultName))
+            m_defaultName = QStringLiteral("sans-serif");
+        m_defaultKnown = true;
+    }
+    return m_defaultName;
+}
+
+const QString &FaceCatalogue::nameFor(const QString &family)
+{
+    return isDefaultName(family) ? defaultFamily() : family;
+}
+
+FaceCatalogue::Family &FaceCatalogue::familyFor(const QString &name)
+{
+    // A name no face carries gets an empty family, resolved through
+    // fontconfig's own substitution once per style, and kept.
+    bool newName = false;
+    return m_families[std::size_t(familyId(name, &newName))];
+}
+
+int FaceCatalogue::faceOf(FcPattern *m)
+{
+    const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
+    if (!file)
+        return -1;
+    if (m_faceByFile.isEmpty())
+        for (int i = 0; i < int(m_faces.size()); ++i)
+            m_faceByFile.insert(fileKey(m_faces[std::size_t(i)].file, m_faces[std::size_t(i)].index), i);
+    return m_faceByFile.value(fileKey(file, fcInt(m, FC_INDEX, 0)), -1);
+}
+
+FaceCatalogue::Resolution FaceCatalogue::match(Family &fam, const QString &name, bool bold, bool italic,
+                                               Rendering *rendering)
+{
+    Resolution r;
+    if (fam.faces.size() == 1 && !rendering) {
+        // fontconfig's match over a single face is that face.
+        r.face = fam.faces.front();
+    } else if (m_config) {
+        FcPattern *p = FcPatternCreate();
+        const QByteArray utf8 = name.toUtf8();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(utf8.constData()));
+        FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcConfigSubstitute(m_config, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result = FcResultNoMatch;
+        FcPattern *m = nullptr;
+        if (fam.faces.size() == 1) {
+            // The match over one face is that face; only fontconfig's
+            // rules for drawing it are left to run.
+            r.face = fam.faces.front();
+            m = FcFontRenderPrepare(m_config, p, m_faces[std::size_t(r.face)].pattern);
+        } else if (!fam.faces.empty()) {
+            if (!fam.set) {
+                fam.set = FcFontSetCreate();
+                for (int fi : fam.faces) {
+                    FcPatternReference(m_faces[std::size_t(fi)].pattern);
+                    FcFontSetAdd(fam.set, m_faces[std::size_t(fi)].pattern);
+                }
+            }
+            m = FcFontSetMatch(m_config, &fam.set, 1, p, &result);
+            const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
+            const int index = m ? fcInt(m, FC_INDEX, 0) : 0;
+            for (int fi : fam.faces)
+                if (file && std::strcmp(m_faces[std::size_t(fi)].file, file) == 0
+                    && m_faces[std::size_t(fi)].index == index)
+                    r.face = fi;
+        } else {
+            m = FcFontMatch(m_config, p, &result);
+            r.face = faceOf(m);
+        }
+        if (rendering && m)
+            *rendering = renderingOf(m);
+        FcPatternDestroy(p);
+        if (m)
+            FcPatternDestroy(m);
+    }
+    if (r.face >= 0) {
+        // As fontconfig's stock rules synthesise: bold for a face no heavier
+        // than medium, oblique for an upright face.
+        const Face &f = m_faces[std::size_t(r.face)];
+        r.bold = bold && f.weight <= FC_WEIGHT_MEDIUM;
+        r.italic = italic && f.slant == FC_SLANT_ROMAN;
+    }
+    return r;
+}
+
+FaceCatalogue::Resolution FaceCatalogue::resolve(const QString &family, bool bold, bool italic)
+{
+    const QString &name = nameFor(family);
+    Family &fam = familyFor(name);
+    const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
+    if (!(fam.resolved & (1 << slot))) {
+        fam.res[std::size_t(slot)] = match(fam, name, bold, italic, nullptr);
+        fam.resolved |= std::uint8_t(1 << slot);
+    }
+    return fam.res[std::size_t(slot)];
+}
+
+// Asked for only when a face is drawn: a full match, since fontconfig's
+// rules for hinting and antialiasing run only in one.
+const FaceCatalogue::Rendering &FaceCatalogue::rendering(const QString &family, bool bold, bool italic)
+{
+    const QString &name = nameFor(family);
+    Family &fam = familyFor(name);
+    const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
+    if (!(fam.rendered & (1 << slot))) {
+        Rendering r;
+        const Resolution res = match(fam, name, bold, italic, &r);
+        if (!(fam.resolved & (1 << slot))) {
+            fam.res[std::size_t(slot)] = res;
+            fam.resolved |= std::uint8_t(1 << slot);
+        }
+        fam.rend[std::size_t(slot)] = r;
+        fam.rendered |= std::uint8_t(1 << slot);
+    }
+    return fam.rend[std::size_t(slot)];
+}

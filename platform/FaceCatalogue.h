@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+typedef struct _FcPattern FcPattern;
+typedef struct _FcFontSet FcFontSet;
+typedef struct _FcConfig FcConfig;
+
+// The installed faces as fontconfig reports them, read once at start: every
+// English family name and its faces, and the face fontconfig picks for a
+// name, weight and slant, with what fontconfig says about drawing it.
+class FaceCatalogue {
+public:
+    struct Face {
+        FcPattern *pattern = nullptr;   // belongs to the kept config's font set
+        const char *file = nullptr;     // inside the pattern
+        int index = 0;
+        int weight = 0;
+        int slant = 0;
+    };
+
+    // The face a request resolves to, and what the font system adds to it:
+    // bold and oblique where the face lacks them. face < 0: no face at all.
+    struct Resolution {
+        int face = -1;
+        bool bold = false;
+        bool italic = false;
+    };
+
+    // fontconfig's settings for drawing the resolved face.
+    struct Rendering {
+        bool antialias = true;
+        bool hinting = true;
+        bool autohint = false;
+        int hintStyle = 1;              // FC_HINT_SLIGHT
+        bool embolden = false;
+        bool hasMatrix = false;
+        double xx = 1, xy = 0, yx = 0, yy = 1;
+    };
+
+    FaceCatalogue();
+    ~FaceCatalogue();
+    FaceCatalogue(const FaceCatalogue &) = delete;
+    FaceCatalogue &operator=(const FaceCatalogue &) = delete;
+
+    // Every English family name, each once, plus "Default", sorted ignoring
+    // case with the user's collation.
+    const QStringList &names() const { return m_names; }
+
+    // "Default" (any case) resolves to the desktop's general UI family.
+    Resolution resolve(const QString &family, bool bold, bool italic);
+    const Rendering &rendering(const QString &family, bool bold, bool italic);
+
+    const Face &face(int id) const { return m_faces[std::size_t(id)]; }
+    int faceCount() const { return int(m_faces.size()); }
+    // The family name Qt knows the face by, and its style name.
+    QString qtFamilyOf(int id) const;
+    QString styleOf(int id) const;
+
+    const QString &defaultFamily();
+    static bool isDefaultName(const QString &family);
+
+private:
+    struct Family {
+        std::vector<int> faces;     // empty: a name no face carries
+        FcFontSet *set = nullptr;   // those faces, for FcFontSetMatch
+        std::array<Resolution, 4> res;
+        std::array<Rendering, 4> rend;
+        std::uint8_t resolved = 0;  // bit per (bold, italic)
+        std::uint8_t rendered = 0;
+    };
+
+    void load();
+    void addFace(FcPattern *p);
+    void addName(const QString &name, int face);
+    int familyId(const QString &name, bool *newName);
+    void noteQtFamily(const char *name, const char *foundry);
+    void sortNames();
+    Family &familyFor(const QString &name);
+    Resolution match(Family &fam, const QString &name, bool bold, bool italic, Rendering *rendering);
+    int faceOf(FcPattern *match);
+    const QString &nameFor(const QString &family);
+
+    FcConfig *m_config = nullptr;
+    std::vector<Face> m_faces;
+    QHash<QByteArray, int> m_faceByFile;   // file + index, built at first need
+    std::vector<Family> m_families;
+    QHash<QString, int> m_familyByName;    // exact name
+    QHash<QString, int> m_familyByKey;     // as fontconfig compares names
+    QStringList m_names;
+
+    // Qt knows a family from several foundries as "Family [foundry]".
+    struct QtFamily {
+        QByteArray foundry;
+        bool severalFoundries = false;
+    };
+    QHash<QString, QtFamily> m_qtFamilies;   // by lower-case name
+
+    QString m_defaultName;
+    bool m_defaultKnown = false;
+};

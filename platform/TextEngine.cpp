@@ -1,0 +1,554 @@
+#include "TextEngine.h"
+
+#include <QPainter>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// fontconfig's synthetic oblique.
+constexpr double ObliqueShear = 0.2;
+
+// Whatever advances a font claims, positions stay far inside an int.
+int roundPixels(double fixed26_6) { return int(std::lround(std::clamp(fixed26_6 / 64.0, -1e9, 1e9))); }
+
+// A glyph wider or taller than this many ems is damage, not design, and is
+// drawn as a box rather than rendered into a huge bitmap.
+constexpr long MaxGlyphEms = 8;
+
+std::size_t costOf(const TextEngine::Glyph &g)
+{
+    return sizeof g + std::size_t(g.image.sizeInBytes()) + std::size_t(g.path.elementCount()) * 24;
+}
+
+QImage toImage(const FT_Bitmap &b)
+{
+    const int w = int(b.width), h = int(b.rows);
+    if (w <= 0 || h <= 0)
+        return {};
+    const int pitch = b.pitch;
+    auto row = [&](int y) {
+        return pitch >= 0 ? b.buffer + std::ptrdiff_t(y) * pitch : b.buffer + std::ptrdiff_t(h - 1 - y) * -pitch;
+    };
+    switch (b.pixel_mode) {
+    case FT_PIXEL_MODE_GRAY: {
+        QImage img(w, h, QImage::Format_Alpha8);
+        if (img.isNull())
+            return {};
+        for (int y = 0; y < h; ++y)
+            std::memcpy(img.scanLine(y), row(y), std::size_t(w));
+        return img;
+    }
+    case FT_PIXEL_MODE_MONO: {
+        QImage img(w, h, QImage::Format_Alpha8);
+        if (img.isNull())
+            return {};
+        for (int y = 0; y < h; ++y) {
+            const unsigned char *src = row(y);
+            uchar *dst = img.scanLine(y);
+            for (int x = 0; x < w; ++x)
+                dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        }
+        return img;
+    }
+    case FT_PIXEL_MODE_BGRA: {
+        // Premultiplied BGRA is Qt's premultiplied ARGB32 in memory.
+        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+        if (img.isNull())
+            return {};
+        for (int y = 0; y < h; ++y)
+            std::memcpy(img.scanLine(y), row(y), std::size_t(w) * 4);
+        return img;
+    }
+    default:
+        return {};
+    }
+}
+
+// An outline as a path in pixels, y down. Points are kept to a grid (a
+// whole pixel for glyphs of 100 pixels and more, which only printers ask
+// for, else a quarter): finer than paper shows, and numbers a PDF writes
+// short. Conics become cubics here so their control points keep the grid.
+struct PathBuilder {
+    QPainterPath path;
+    double grid = 4;   // steps per pixel
+    QPointF last;
+
+    QPointF snap(double x, double y) const { return {std::round(x * grid) / grid, std::round(y * grid) / grid}; }
+    QPointF at(const FT_Vector *v) const { return snap(v->x / 64.0, -v->y / 64.0); }
+    static PathBuilder *self(void *u) { return static_cast<PathBuilder *>(u); }
+    static int moveTo(const FT_Vector *to, void *u)
+    {
+        PathBuilder *b = self(u);
+        b->path.closeSubpath();
+        b->last = b->at(to);
+        b->path.moveTo(b->last);
+        return 0;
+    }
+    static int lineTo(const FT_Vector *to, void *u)
+    {
+        PathBuilder *b = self(u);
+        b->last = b->at(to);
+        b->path.lineTo(b->last);
+        return 0;
+    }
+    static int conicTo(const FT_Vector *c, const FT_Vector *to, void *u)
+    {
+        PathBuilder *b = self(u);
+        const QPointF p0 = b->last, p1(c->x / 64.0, -c->y / 64.0), p2 = b->at(to);
+        const QPointF c1 = p0 + (p1 - p0) * (2.0 / 3), c2 = p2 + (p1 - p2) * (2.0 / 3);
+        b->path.cubicTo(b->snap(c1.x(), c1.y()), b->snap(c2.x(), c2.y()), p2);
+        b->last = p2;
+        return 0;
+    }
+    static int cubicTo(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void *u)
+    {
+        PathBuilder *b = self(u);
+        b->last = b->at(to);
+        b->path.cubicTo(b->at(c1), b->at(c2), b->last);
+        return 0;
+    }
+};
+
+} // namespace
+
+// Most of the ascent high, the glyph's advance wide.
+QPainterPath TextEngine::missingBox(int advance, int ascent, int px)
+{
+    const double line = std::max(1.0, px / 16.0);
+    const double w = std::max(double(advance) - 2, std::max(2 * line + 1, px / 3.0));
+    const double h = std::max(2 * line + 1, ascent * 0.75);
+    QPainterPath p;
+    p.setFillRule(Qt::OddEvenFill);
+    p.addRect(QRectF(1, -h, w, h));
+    p.addRect(QRectF(1 + line, -h + line, w - 2 * line, h - 2 * line));
+    return p;
+}
+
+TextEngine::TextEngine() : m_buffer(hb_buffer_create())
+{
+    m_failed.failed = true;
+}
+
+TextEngine::~TextEngine()
+{
+    hb_buffer_destroy(m_buffer);
+}
+
+FaceCache::Face TextEngine::acquire(const TextFace &face)
+{
+    return m_faces.acquire(face.id, face.file, face.index, std::clamp(face.px, 1, 16384));
+}
+
+int TextEngine::boldStrength(const FaceCache::Face &f) const
+{
+    // As FreeType's own emboldening: a 24th of the em.
+    return int(FT_MulFix(f.ft->units_per_EM, f.ft->size->metrics.y_scale) / 24);
+}
+
+std::uint32_t TextEngine::mode(const TextFace &face, bool paper) const
+{
+    const FaceCatalogue::Rendering &r = face.rendering;
+    return (paper ? 1u : 0u) | (face.bold ? 2u : 0u) | (face.oblique ? 4u : 0u) | (r.antialias ? 8u : 0u)
+         | (r.hinting ? 16u : 0u) | (r.autohint ? 32u : 0u) | (std::uint32_t(r.hintStyle & 3) << 6)
+         | (r.hasMatrix ? 256u : 0u);
+}
+
+TextEngine::Run TextEngine::shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
+{
+    Run run;
+    hb_buffer_clear_contents(m_buffer);
+    hb_buffer_add_utf16(m_buffer, reinterpret_cast<const uint16_t *>(text.utf16()), int(text.size()), 0,
+                        int(text.size()));
+    hb_buffer_guess_segment_properties(m_buffer);
+    hb_shape(f.hb, m_buffer, nullptr, 0);
+    unsigned int n = 0;
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(m_buffer, &n);
+    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(m_buffer, &n);
+    const int bold = face.bold && !f.bitmapOnly ? boldStrength(f) : 0;
+    run.glyphs.reserve(n);
+    double pen = 0;
+    for (unsigned int i = 0; i < n; ++i) {
+        const double advance = pos[i].x_advance ? double(pos[i].x_advance) + bold : 0.0;
+        Placed p;
+        p.glyph = info[i].codepoint;
+        p.x = roundPixels((pen + pos[i].x_offset) * f.scale);
+        p.y = -roundPixels(pos[i].y_offset * f.scale);
+        p.advance = roundPixels(advance * f.scale);
+        run.glyphs.push_back(p);
+        pen += advance;
+    }
+    const double width = std::clamp(pen * f.scale / 64.0, -1e9, 1e9);
+    run.width = int(std::lround(width));
+    return run;
+}
+
+std::optional<TextEngine::Run> TextEngine::layout(const TextFace &face, QStringView text)
+{
+    const FaceCache::Face f = acquire(face);
+    if (!f)
+        return std::nullopt;
+    return shape(f, face, text);
+}
+
+std::optional<int> TextEngine::width(const TextFace &face, QStringView text)
+{
+    const FaceCache::Face f = acquire(face);
+    if (!f)
+        return std::nullopt;
+    if (text.isEmpty())
+        return 0;
+    return shape(f, face, text).width;
+}
+
+bool TextEngine::isSymbolFace(const TextFace &face)
+{
+    const FaceCache::Face f = acquire(face);
+    if (!f)
+        return false;
+    for (int i = 0; i < f.ft->num_charmaps; ++i)
+        if (f.ft->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+            return true;
+    return false;
+}
+
+TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &face, std::uint32_t id, bool paper)
+{
+    Glyph g;
+    g.failed = true;
+    FT_Face ft = f.ft;
+    const FaceCatalogue::Rendering &r = face.rendering;
+    FT_Matrix matrix{0x10000, 0, 0, 0x10000};
+    if (r.hasMatrix) {
+        matrix = {FT_Fixed(r.xx * 0x10000), FT_Fixed(r.xy * 0x10000), FT_Fixed(r.yx * 0x10000),
+                  FT_Fixed(r.yy * 0x10000)};
+    } else if (face.oblique) {
+        matrix.xy = FT_Fixed(ObliqueShear * 0x10000);
+    }
+    FT_Set_Transform(ft, &matrix, nullptr);
+
+    FT_Int32 flags = FT_LOAD_COLOR;
+    if (paper) {
+        flags |= FT_LOAD_NO_HINTING;
+        if (!f.bitmapOnly)
+            flags |= FT_LOAD_NO_BITMAP;
+    } else {
+        if (!f.bitmapOnly && !FT_HAS_COLOR(ft))
+            flags |= FT_LOAD_NO_BITMAP;
+        if (!r.hinting || r.hintStyle == 0)
+            flags |= FT_LOAD_NO_HINTING;
+        else if (!r.antialias)
+            flags |= FT_LOAD_TARGET_MONO;
+        else if (r.hintStyle == 1)
+            flags |= FT_LOAD_TARGET_LIGHT;
+        else
+            flags |= FT_LOAD_TARGET_NORMAL;
+        if (r.autohint)
+            flags |= FT_LOAD_FORCE_AUTOHINT;
+    }
+    const FT_Error loaded = FT_Load_Glyph(ft, id, flags);
+    FT_Set_Transform(ft, nullptr, nullptr);
+    if (loaded != 0)
+        return g;
+    FT_GlyphSlot slot = ft->glyph;
+    g.scale = f.scale;
+
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        const long limit = MaxGlyphEms * 64 * std::max(face.px, 1);
+        if (box.xMax - box.xMin > limit || box.yMax - box.yMin > limit || std::labs(box.xMin) > limit
+            || std::labs(box.yMax) > limit)
+            return g;
+        if (face.bold && FT_Outline_Embolden(&slot->outline, boldStrength(f)) != 0)
+            return g;
+        if (paper) {
+            PathBuilder b;
+            b.grid = face.px >= 100 ? 1 : 4;
+            FT_Outline_Funcs funcs{};
+            funcs.move_to = &PathBuilder::moveTo;
+            funcs.line_to = &PathBuilder::lineTo;
+            funcs.conic_to = &PathBuilder::conicTo;
+            funcs.cubic_to = &PathBuilder::cubicTo;
+            if (FT_Outline_Decompose(&slot->outline, &funcs, &b) != 0)
+                return g;
+            b.path.closeSubpath();
+            b.path.setFillRule((slot->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) ? Qt::OddEvenFill : Qt::WindingFill);
+            g.path = std::move(b.path);
+            g.failed = false;
+            return g;
+        }
+        if (FT_Render_Glyph(slot, r.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0)
+            return g;
+    } else if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+        return g;
+    }
+    // A bitmap (rendered, or the face's own strike).
+    if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
+        g.image = toImage(slot->bitmap);
+        if (g.image.isNull())
+            return g;
+    }
+    g.colour = slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.failed = false;
+    return g;
+}
+
+void TextEngine::store(const Key &key, Glyph &&g)
+{
+    const std::size_t cost = costOf(g);
+    if (m_newBytes + cost > GlyphBytes / 2) {
+        m_old = std::move(m_new);
+        m_oldBytes = m_newBytes;
+        m_new = {};
+        m_newBytes = 0;
+    }
+    m_new.emplace(key, std::move(g));
+    m_newBytes += cost;
+}
+
+const TextEngine::Glyph &TextEngine::glyph(const TextFace &face, std::uint32_t id, bool paper)
+{
+    const FaceCache::Face f = acquire(face);
+    if (!f)
+        return m_failed;
+    return glyph(f, face, id, paper);
+}
+
+const TextEngine::Glyph &TextEngine::glyph(const FaceCache::Face &f, const TextFace &face, std::uint32_t id,
+                                           bool paper)
+{
+    const Key key{f.serial, id, mode(face, paper), f.px};
+    if (auto it = m_new.constFind(key); it != m_new.constEnd())
+        return *it;
+    if (auto it = m_old.find(key); it != m_old.end()) {
+        Glyph g = std::move(*it);
+        m_oldBytes -= std::min(m_oldBytes, costOf(g));
+        m_old.erase(it);
+        store(key, std::move(g));
+    } else {
+        store(key, render(f, face, id, paper));
+    }
+    return *m_new.constFind(key);
+}
+
+std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
+                                    const Paint &paint)
+{
+    const FaceCache::Face f = acquire(face);
+    if (!f)
+        return std::nullopt;
+    const Run run = shape(f, face, text);
+    if (paint.background.isValid())
+        painter.fillRect(QRect(x, top, std::max(run.width, 0), face.ascent + face.descent), paint.background);
+    const int baseline = top + face.ascent;
+    if (paint.paper)
+        drawOnPaper(painter, f, face, x, baseline, run, paint.color);
+    else
+        drawOnScreen(painter, f, face, x, baseline, run, paint.color);
+    if (paint.underline || paint.strikeOut)
+        drawLines(painter, f, face, x, baseline, std::max(run.width, 0), paint.color, paint.underline,
+                  paint.strikeOut);
+    return run.width;
+}
+
+namespace {
+
+// One glyph's share of a text on screen: a mask, a colour image or a box.
+struct Piece {
+    QRectF target;
+    QImage image;
+    QPainterPath box;
+    bool colour = false;
+};
+
+// The masks and boxes of a text as one image of `area` in `color`. Masks
+// drawn at their own size are added up directly, the common case; a scaled
+// mask or a box takes a painter.
+QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const QColor &color)
+{
+    QImage coverage(area.size(), QImage::Format_Alpha8);
+    if (coverage.isNull())
+        return {};
+    coverage.fill(0);
+    std::unique_ptr<QPainter> painter;
+    for (const Piece &piece : pieces) {
+        if (piece.colour)
+            continue;
+        const QRect at = piece.target.toAlignedRect();
+        if (piece.box.isEmpty() && QRectF(at) == piece.target && at.size() == piece.image.size()
+            && piece.image.format() == QImage::Format_Alpha8) {
+            const QRect part = at & area;
+            for (int y = part.top(); y <= part.bottom(); ++y) {
+                const uchar *src = piece.image.constScanLine(y - at.y()) + (part.x() - at.x());
+                uchar *dst = coverage.scanLine(y - area.y()) + (part.x() - area.x());
+                for (int x = 0; x < part.width(); ++x)
+                    dst[x] = uchar(std::min(255, dst[x] + src[x]));
+            }
+            continue;
+        }
+        if (!painter) {
+            painter = std::make_unique<QPainter>(&coverage);
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->translate(-area.x(), -area.y());
+        }
+        if (!piece.box.isEmpty())
+            painter->fillPath(piece.box, Qt::black);
+        else
+            painter->drawImage(piece.target, piece.image);
+    }
+    painter.reset();
+
+    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return {};
+    QRgb shade[256];
+    const QRgb rgba = color.rgba();
+    for (int a = 0; a < 256; ++a)
+        shade[a] = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), qAlpha(rgba) * a / 255));
+    for (int y = 0; y < area.height(); ++y) {
+        const uchar *src = coverage.constScanLine(y);
+        auto *dst = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        for (int x = 0; x < area.width(); ++x)
+            dst[x] = shade[src[x]];
+    }
+    return layer;
+}
+
+} // namespace
+
+void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+                              int baseline, const Run &run, const QColor &color)
+{
+    QRect visible = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height())
+                                     : QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
+    if (painter.hasClipping())
+        visible &= painter.clipBoundingRect().toAlignedRect();
+    if (visible.isEmpty())
+        return;
+
+    // What each glyph puts where; copied, since rendering one glyph may move
+    // the cached others.
+    std::vector<Piece> pieces;
+    pieces.reserve(run.glyphs.size());
+    QRectF masks;
+    const int reach = std::max(face.px, 1) * 2;
+    for (const Placed &pl : run.glyphs) {
+        const int gx = x + pl.x, gy = baseline + pl.y;
+        if (gx - reach > visible.right() || gx + pl.advance + reach < visible.left())
+            continue;
+        const Glyph &g = glyph(f, face, pl.glyph, false);
+        Piece piece;
+        if (g.failed) {
+            piece.box = missingBox(pl.advance, face.ascent, face.px).translated(gx, gy);
+            piece.target = piece.box.boundingRect();
+        } else if (!g.image.isNull()) {
+            piece.target = QRectF(gx + g.left * g.scale, gy - g.top * g.scale, g.image.width() * g.scale,
+                                  g.image.height() * g.scale);
+            piece.image = g.image;
+            piece.colour = g.colour;
+        } else {
+            continue;
+        }
+        if (!piece.colour)
+            masks |= piece.target;
+        pieces.push_back(std::move(piece));
+    }
+
+    // Coverage goes into a layer just large enough, which is then painted in
+    // the text colour, so a mask is cached once for every colour it is
+    // drawn in. Colour glyphs keep their own colours.
+    const QRect area = masks.toAlignedRect() & visible;
+    if (!area.isEmpty()) {
+        const QImage layer = coverageLayer(area, pieces, color);
+        if (!layer.isNull())
+            painter.drawImage(area.topLeft(), layer);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Piece &piece : pieces)
+        if (piece.colour)
+            painter.drawImage(piece.target, piece.image);
+    painter.restore();
+}
+
+void TextEngine::drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+                             int baseline, const Run &run, const QColor &color)
+{
+    QPainterPath all;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Placed &pl : run.glyphs) {
+        const int gx = x + pl.x, gy = baseline + pl.y;
+        const Glyph &g = glyph(f, face, pl.glyph, true);
+        if (g.failed) {
+            all.addPath(missingBox(pl.advance, face.ascent, face.px).translated(gx, gy));
+        } else if (!g.path.isEmpty()) {
+            all.addPath(g.path.translated(gx, gy));
+        } else if (!g.image.isNull()) {
+            // A bitmap strike has no outline: it goes on paper as a picture.
+            const QRectF target(gx + g.left * g.scale, gy - g.top * g.scale, g.image.width() * g.scale,
+                                g.image.height() * g.scale);
+            if (g.colour) {
+                painter.drawImage(target, g.image);
+            } else {
+                QImage tinted(g.image.size(), QImage::Format_ARGB32_Premultiplied);
+                tinted.fill(color);
+                QPainter t(&tinted);
+                t.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                t.drawImage(0, 0, g.image);
+                t.end();
+                painter.drawImage(target, tinted);
+            }
+        }
+    }
+    if (!all.isEmpty()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(all, color);
+    }
+    painter.restore();
+}
+
+void TextEngine::drawLines(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+                           int baseline, int width, const QColor &color, bool underline, bool strikeOut)
+{
+    // The face's own positions and thicknesses (post and OS/2), scaled as
+    // the glyphs are; a face that gives none takes a share of the size.
+    FT_Face ft = f.ft;
+    const double yScale = FT_IS_SCALABLE(ft) ? double(ft->size->metrics.y_scale) / 65536.0 / 64.0 : 0;
+    const int fallback = std::max(1, face.px / 16);
+    if (underline) {
+        int thickness = int(std::lround(ft->underline_thickness * yScale));
+        int below = int(std::lround(-ft->underline_position * yScale));
+        if (thickness <= 0 || thickness > face.px)
+            thickness = fallback;
+        if (below <= 0 || below > face.descent + face.px / 4)
+            below = std::max(1, face.descent / 2);
+        painter.fillRect(QRect(x, baseline + below - thickness / 2, width, thickness), color);
+    }
+    if (strikeOut) {
+        int thickness = 0, above = 0;
+        if (const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+            os2 && os2->version != 0xFFFF) {
+            thickness = int(std::lround(os2->yStrikeoutSize * yScale));
+            above = int(std::lround(os2->yStrikeoutPosition * yScale));
+        }
+        if (thickness <= 0 || thickness > face.px)
+            thickness = fallback;
+        if (above <= 0 || above > face.ascent)
+            above = face.ascent / 3;
+        painter.fillRect(QRect(x, baseline - above - thickness / 2, width, thickness), color);
+    }
+}

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "FaceCache.h"
+#include "FaceCatalogue.h"
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPainterPath>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class QPainter;
+typedef struct hb_buffer_t hb_buffer_t;
+
+// What the engine draws a sample with: the face fontconfig picked, at a
+// pixel size, with the bold and oblique the font system adds to it and the
+// line's ascent and descent (from the line-height rule).
+struct TextFace {
+    int id = -1;
+    const char *file = nullptr;
+    int index = 0;
+    int px = 1;
+    bool bold = false;
+    bool oblique = false;
+    FaceCatalogue::Rendering rendering;
+    int ascent = 0;
+    int descent = 0;
+};
+
+// Our own text engine for samples: HarfBuzz shapes, FreeType renders each
+// glyph into a cache, Qt paints the coverage masks in the text colour (on
+// paper, the glyphs' outlines). A glyph FreeType cannot load or render is a
+// hollow box; a face that cannot be opened reports so, and the caller draws
+// something else.
+class TextEngine {
+public:
+    // Rendered glyphs kept, in two halves: when the newer fills up, the older
+    // goes; a glyph met again moves to the newer.
+    static constexpr std::size_t GlyphBytes = std::size_t(12) << 20;
+
+    TextEngine();
+    ~TextEngine();
+    TextEngine(const TextEngine &) = delete;
+    TextEngine &operator=(const TextEngine &) = delete;
+
+    // Advance of the shaped text in pixels; nothing when the face cannot be
+    // opened.
+    std::optional<int> width(const TextFace &face, QStringView text);
+
+    struct Paint {
+        QColor color;
+        QColor background;   // filled behind the text's advance and line; none if invalid
+        bool underline = false;
+        bool strikeOut = false;
+        bool paper = false;  // outlines rather than rendered glyphs
+    };
+    // The text with its line's top-left at (x, top). Nothing drawn when the
+    // face cannot be opened; else the width drawn.
+    std::optional<int> draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
+                            const Paint &paint);
+
+    // Whether the face's own character map is a Microsoft symbol map.
+    bool isSymbolFace(const TextFace &face);
+
+    // The hollow box that stands for a glyph that cannot be drawn, with the
+    // baseline at y = 0, `advance` wide.
+    static QPainterPath missingBox(int advance, int ascent, int px);
+
+    FaceCache &faces() { return m_faces; }
+    std::size_t glyphBytes() const { return m_newBytes + m_oldBytes; }
+
+    struct Placed {
+        std::uint32_t glyph = 0;
+        int x = 0;          // from the origin, in pixels
+        int y = 0;          // down from the baseline
+        int advance = 0;
+    };
+    struct Run {
+        std::vector<Placed> glyphs;
+        int width = 0;
+    };
+    // The glyphs of a text as drawn, for tests and for drawing.
+    std::optional<Run> layout(const TextFace &face, QStringView text);
+
+    struct Glyph {
+        QImage image;       // coverage (Alpha8) or colour (ARGB32 premultiplied)
+        int left = 0;       // from the pen position, at the image's own size
+        int top = 0;        // above the baseline
+        double scale = 1;   // bitmap strikes drawn at another size
+        QPainterPath path;  // paper: the outline in pixels, baseline at 0
+        bool failed = false;
+        bool colour = false;
+    };
+    // The cached rendering of one glyph (screen or paper).
+    const Glyph &glyph(const TextFace &face, std::uint32_t glyph, bool paper);
+
+private:
+    struct Key {
+        std::uint64_t serial;
+        std::uint32_t glyph;
+        std::uint32_t mode;
+        int px;
+        bool operator==(const Key &) const = default;
+    };
+    friend size_t qHash(const Key &k, size_t seed) noexcept
+    {
+        return qHashMulti(seed, k.serial, k.glyph, k.mode, k.px);
+    }
+
+    FaceCache::Face acquire(const TextFace &face);
+    const Glyph &glyph(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper);
+    Run shape(const FaceCache::Face &f, const TextFace &face, QStringView text);
+    Glyph render(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper);
+    void store(const Key &key, Glyph &&g);
+    std::uint32_t mode(const TextFace &face, bool paper) const;
+    int boldStrength(const FaceCache::Face &f) const;   // 26.6, at the face's size
+    void drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+                      const Run &run, const QColor &color);
+    void drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+                     const Run &run, const QColor &color);
+    void drawLines(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+                   int width, const QColor &color, bool underline, bool strikeOut);
+
+    FaceCache m_faces;
+    hb_buffer_t *m_buffer = nullptr;
+    QHash<Key, Glyph> m_new, m_old;
+    std::size_t m_newBytes = 0, m_oldBytes = 0;
+    Glyph m_failed;
+};

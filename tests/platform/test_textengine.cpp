@@ -1,0 +1,334 @@
+// The text engine against real fonts: the face it draws is the face
+// fontconfig resolves, its glyphs are FreeType's own rendering of that face,
+// and bold, lines, colour glyphs and paper outlines come out as drawn.
+#include "platform/Application.h"
+#include "platform/FontSystem.h"
+#include "platform/TextEngine.h"
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+namespace {
+
+FontSpec sample(const QString &family, int px, bool bold = false, bool italic = false)
+{
+    FontSpec s;
+    s.family = family;
+    s.pixelHeight = px;
+    s.charset = 0;
+    s.style.bold = bold;
+    s.style.italic = italic;
+    s.isSample = true;
+    return s;
+}
+
+// What fontconfig itself resolves a family, weight and slant to, matched
+// over every installed font, and how it says to draw it.
+struct Oracle {
+    QByteArray file;
+    int index = 0;
+    int weight = 0, slant = 0;
+    bool antialias = true, hinting = true;
+    int hintStyle = FC_HINT_FULL;
+};
+
+Oracle fontconfigMatch(const QString &family, bool bold, bool italic)
+{
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result;
+    FcPattern *m = FcFontMatch(nullptr, p, &result);
+    Oracle o;
+    FcChar8 *file = nullptr;
+    FcBool b;
+    if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch)
+        o.file = reinterpret_cast<const char *>(file);
+    FcPatternGetInteger(m, FC_INDEX, 0, &o.index);
+    FcPatternGetInteger(m, FC_WEIGHT, 0, &o.weight);
+    FcPatternGetInteger(m, FC_SLANT, 0, &o.slant);
+    FcPatternGetInteger(m, FC_HINT_STYLE, 0, &o.hintStyle);
+    if (FcPatternGetBool(m, FC_ANTIALIAS, 0, &b) == FcResultMatch)
+        o.antialias = b;
+    if (FcPatternGetBool(m, FC_HINTING, 0, &b) == FcResultMatch)
+        o.hinting = b;
+    FcPatternDestroy(p);
+    if (m)
+        FcPatternDestroy(m);
+    return o;
+}
+
+FT_Library freeType()
+{
+    static FT_Library lib = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    return lib;
+}
+
+struct Reference {
+    QImage mask;
+    int left = 0, top = 0;
+    FT_UInt glyph = 0;
+};
+
+// FreeType's own rendering of a character of the oracle's face, with the
+// emboldening and shear of fontconfig's stock rules where the face lacks
+// bold or italic.
+Reference freeTypeRendering(const Oracle &o, char32_t c, int px, bool bold, bool italic)
+{
+    Reference r;
+    FT_Face face = nullptr;
+    if (FT_New_Face(freeType(), o.file.constData(), o.index, &face) != 0)
+        return r;
+    FT_Set_Char_Size(face, 0, px * 64, 0, 0);
+    FT_Matrix shear{0x10000, 0, 0, 0x10000};
+    if (italic && o.slant == FC_SLANT_ROMAN)
+        shear.xy = FT_Fixed(0.2 * 0x10000);
+    FT_Set_Transform(face, &shear, nullptr);
+    FT_Int32 flags = FT_LOAD_NO_BITMAP;
+    if (!o.hinting || o.hintStyle == FC_HINT_NONE)
+        flags |= FT_LOAD_NO_HINTING;
+    else if (!o.antialias)
+        flags |= FT_LOAD_TARGET_MONO;
+    else if (o.hintStyle == FC_HINT_SLIGHT)
+        flags |= FT_LOAD_TARGET_LIGHT;
+    r.glyph = FT_Get_Char_Index(face, c);
+    if (FT_Load_Glyph(face, r.glyph, flags) == 0) {
+        if (bold && o.weight <= FC_WEIGHT_MEDIUM)
+            FT_Outline_Embolden(&face->glyph->outline, FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24);
+        if (FT_Render_Glyph(face->glyph, o.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
+            const FT_Bitmap &b = face->glyph->bitmap;
+            r.mask = QImage(int(b.width), int(b.rows), QImage::Format_Alpha8);
+            for (int y = 0; y < int(b.rows); ++y)
+                for (int x = 0; x < int(b.width); ++x)
+                    r.mask.scanLine(y)[x] = b.pixel_mode == FT_PIXEL_MODE_MONO
+                                                ? ((b.buffer[y * b.pitch + (x >> 3)] & (0x80 >> (x & 7))) ? 255 : 0)
+                                                : b.buffer[y * b.pitch + x];
+            r.left = face->glyph->bitmap_left;
+            r.top = face->glyph->bitmap_top;
+        }
+    }
+    FT_Done_Face(face);
+    return r;
+}
+
+QImage draw(TextEngine &engine, const TextFace &face, const QString &text, const TextEngine::Paint &paint,
+            QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    engine.draw(p, face, 4, 4, text, paint);
+    return img;
+}
+
+qint64 ink(const QImage &img)
+{
+    qint64 sum = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            sum += 255 - qGray(img.pixel(x, y));
+    return sum;
+}
+
+// Rows from..to (excluded) that hold any ink.
+int inkedRows(const QImage &img, int from, int to)
+{
+    int rows = 0;
+    for (int y = std::max(from, 0); y < std::min(to, img.height()); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 160) {
+                ++rows;
+                break;
+            }
+    return rows;
+}
+
+const TextEngine::Paint Black{Qt::black, Qt::white, false, false, false};
+
+} // namespace
+
+class TestTextEngine : public QObject {
+    Q_OBJECT
+private slots:
+    // For every family of the tests' set in each style, at a small and a
+    // large size, each glyph the engine draws is FreeType's rendering of the
+    // face fontconfig resolves: a family drawn in another family's face, or
+    // in another weight of its own, differs.
+    void drawsTheResolvedFaceAsFreeTypeRendersIt_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        for (const QString &family : FontSystem::instance().installedFamilies())
+            for (int style = 0; style < 4; ++style)
+                QTest::addRow("%s %s%s", qPrintable(family), style & 1 ? "bold" : "", style & 2 ? " italic" : "")
+                    << family << bool(style & 1) << bool(style & 2);
+    }
+    void drawsTheResolvedFaceAsFreeTypeRendersIt()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        FontSystem &fs = FontSystem::instance();
+        const QString fcName = family == QLatin1String("Default") ? fs.defaultFamily() : family;
+        const Oracle oracle = fontconfigMatch(fcName, bold, italic);
+        QVERIFY(!oracle.file.isEmpty());
+        const FontSystem::Face resolved = fs.resolve(sample(family, 12, bold, italic));
+        QCOMPARE(QFile::encodeName(resolved.file), oracle.file);
+        QCOMPARE(resolved.index, oracle.index);
+        for (int px : {13, 40}) {
+            const std::optional<TextFace> face = fs.textFace(sample(family, px, bold, italic), 96);
+            QVERIFY(face);
+            const QString text = QStringLiteral("Rg&");
+            const std::optional<TextEngine::Run> run = fs.engine().layout(*face, text);
+            QVERIFY(run && run->glyphs.size() == 3);
+            for (int i = 0; i < 3; ++i) {
+                const Reference ref = freeTypeRendering(oracle, text.at(i).unicode(), px, bold, italic);
+                QVERIFY(!ref.mask.isNull());
+                const TextEngine::Glyph &g = fs.engine().glyph(*face, run->glyphs[size_t(i)].glyph, false);
+                QCOMPARE(run->glyphs[size_t(i)].glyph, ref.glyph);
+                QVERIFY2(g.image == ref.mask && g.left == ref.left && g.top == ref.top,
+                         qPrintable(QStringLiteral("%1 at %2 px differs from FreeType's rendering").arg(text.at(i)).arg(px)));
+            }
+        }
+    }
+
+    // Bold is darker than regular, whether the family has a bold face or is
+    // emboldened; emboldened, its advances grow with the strokes.
+    void boldIsDarker_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("synthetic");
+        QTest::newRow("own bold face") << "DejaVu Sans" << false;
+        QTest::newRow("emboldened light") << "DejaVu Sans Light" << true;
+        QTest::newRow("own bold, monospaced") << "DejaVu Sans Mono" << false;
+    }
+    void boldIsDarker()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, synthetic);
+        FontSystem &fs = FontSystem::instance();
+        for (int px : {12, 48}) {
+            const TextFace regular = *fs.textFace(sample(family, px), 96);
+            const TextFace bold = *fs.textFace(sample(family, px, true), 96);
+            QCOMPARE(bold.bold, synthetic);
+            const QString word = QStringLiteral("Handgloves");
+            const QSize size(px * 10, px * 2);
+            QVERIFY2(ink(draw(fs.engine(), bold, word, Black, size)) > ink(draw(fs.engine(), regular, word, Black, size)) * 11 / 10,
+                     "bold is not darker than regular");
+            if (synthetic)
+                QVERIFY(*fs.engine().width(bold, word) > *fs.engine().width(regular, word));
+        }
+    }
+
+    // Underline below the baseline and strike-out above it, from the face's
+    // own metrics; a text of blanks shows nothing but the lines.
+    void underlineAndStrikeOut()
+    {
+        FontSystem &fs = FontSystem::instance();
+        const TextFace face = *fs.textFace(sample(QStringLiteral("Liberation Serif"), 40), 96);
+        const QString blanks(6, u' ');
+        const QSize size(300, 80);
+        const int baseline = 4 + face.ascent;
+        TextEngine::Paint paint = Black;
+        QCOMPARE(ink(draw(fs.engine(), face, blanks, paint, size)), 0);
+        paint.underline = true;
+        QImage img = draw(fs.engine(), face, blanks, paint, size);
+        QVERIFY(inkedRows(img, baseline, baseline + face.descent) > 0);
+        QCOMPARE(inkedRows(img, 0, baseline), 0);
+        // Across the whole advance.
+        const int width = *fs.engine().width(face, blanks);
+        QVERIFY(width > 40);
+        int line = baseline;
+        while (line < size.height() && qGray(img.pixel(4 + width / 2, line)) >= 160)
+            ++line;
+        QVERIFY(qGray(img.pixel(5, line)) < 160 && qGray(img.pixel(4 + width - 2, line)) < 160);
+        QCOMPARE(qGray(img.pixel(4 + width + 2, line)), 255);
+        paint.underline = false;
+        paint.strikeOut = true;
+        img = draw(fs.engine(), face, blanks, paint, size);
+        QVERIFY(inkedRows(img, baseline - face.ascent / 2, baseline) > 0);
+        QCOMPARE(inkedRows(img, baseline, size.height()), 0);
+    }
+
+    // On paper a glyph is its outline, where the screen's mask is.
+    void paperGlyphsAreOutlines()
+    {
+        FontSystem &fs = FontSystem::instance();
+        for (bool italic : {false, true}) {
+            const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans Light"), 60, true, italic), 96);
+            const TextEngine::Run run = *fs.engine().layout(face, QStringLiteral("W"));
+            const TextEngine::Glyph &screen = fs.engine().glyph(face, run.glyphs[0].glyph, false);
+            const QRectF mask(screen.left, -screen.top, screen.image.width(), screen.image.height());
+            const TextEngine::Glyph &paper = fs.engine().glyph(face, run.glyphs[0].glyph, true);
+            QVERIFY(!paper.failed && paper.image.isNull());
+            const QRectF outline = paper.path.boundingRect();
+            for (qreal d : {outline.left() - mask.left(), outline.top() - mask.top(),
+                            outline.right() - mask.right(), outline.bottom() - mask.bottom()})
+                QVERIFY2(std::abs(d) <= 2, qPrintable(QString::number(d)));
+        }
+    }
+
+    // A colour glyph font (one bitmap strike) draws its glyphs in colour,
+    // scaled to the size asked for.
+    void colourGlyphsAtAnySize_data()
+    {
+        QTest::addColumn<int>("px");
+        QTest::newRow("8 px") << 8;
+        QTest::newRow("16 px") << 16;
+        QTest::newRow("200 px") << 200;
+    }
+    void colourGlyphsAtAnySize()
+    {
+        QFETCH(int, px);
+        const QByteArray file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+        if (!QFile::exists(QString::fromLatin1(file)))
+            QFAIL("fonts-noto-color-emoji is not installed");
+        TextEngine engine;
+        TextFace face;
+        face.id = 0;
+        face.file = file.constData();
+        face.index = 0;
+        face.px = px;
+        face.ascent = px;
+        face.descent = px / 4;
+        const QString smile = QStringLiteral("\U0001F600");
+        const std::optional<int> width = engine.width(face, smile);
+        QVERIFY(width && *width >= px * 3 / 4 && *width <= px * 2);
+        const QImage img = draw(engine, face, smile, Black, QSize(px * 3 + 8, px * 3 + 8));
+        QRect box;
+        bool coloured = false;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (c != Qt::white)
+                    box |= QRect(x, y, 1, 1);
+                coloured = coloured || std::abs(c.red() - c.blue()) > 60;
+            }
+        QVERIFY(coloured);
+        QVERIFY2(box.height() >= px * 2 / 3 && box.height() <= px * 3 / 2 + 1, qPrintable(QString::number(box.height())));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    Application app(argc, argv);
+    TestTextEngine t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "test_textengine.moc"
