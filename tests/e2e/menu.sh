@@ -1,4 +1,17 @@
-# Menu helpers for the end-to-end scripts, sourced by them.
+# Window and menu helpers for the end-to-end scripts, sourced by them.
+
+# main_window PID: prints the id of process PID's main window once it is on
+# screen; fails when none comes within 40 s (generous: a loaded 2-core
+# machine may take a while to start the program).
+main_window() {
+  local w
+  for _ in $(seq 400); do
+    w=$(xdotool search --onlyvisible --pid "$1" --name '^Quorvel$' 2>/dev/null | head -1) || true
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
 
 # The number of visible windows of process PID.
 visible_windows() { xdotool search --onlyvisible --pid "$1" '' 2>/dev/null | wc -l; }

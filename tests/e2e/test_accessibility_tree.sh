@@ -7,6 +7,7 @@
 # the Options dialog's boxes named by their labels.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/menu.sh"
 launcher=/usr/libexec/at-spi-bus-launcher
 for tool in dbus-run-session xdotool /usr/bin/python3 "$launcher"; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
@@ -36,12 +37,7 @@ bus=$!
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 "$QUORVEL_BINARY" 2>>"$log" &
 pid=$!
 
-wid=
-for _ in $(seq 400); do
-  wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Quorvel$' 2>/dev/null | head -1) || true
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
+wid=$(main_window "$pid") || wid=
 [ -n "$wid" ] || fail "no window"
 
 /usr/bin/python3 "$here/read_accessibility.py" main || fail "main window"

@@ -16,13 +16,7 @@ stage=start
 fail() { echo "FAIL ($stage): $*" >&2; [ -f "$store" ] && cat "$store" >&2; exit 1; }
 
 find_window() {
-  wid=
-  # Generous: a loaded 2-core machine may take a while to start the program.
-  for _ in $(seq 400); do
-    wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Quorvel$' 2>/dev/null | head -1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
+  wid=$(main_window "$pid") || wid=
   if [ -z "$wid" ]; then
     kill -0 "$pid" 2>/dev/null && echo "the program is still running" >&2 || echo "the program has ended" >&2
     cat "$saved/stderr" >&2

@@ -5,6 +5,7 @@
 set -euo pipefail
 command -v openbox >/dev/null || { echo "openbox is not installed"; exit 77; }
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/menu.sh"
 XDG_CONFIG_HOME=$(mktemp -d)
 export XDG_CONFIG_HOME
 store=$XDG_CONFIG_HOME/Ostrakane/Quorvel.reg
@@ -25,12 +26,7 @@ check() {   # case left top width height
     "$2" "$3" "$4" "$5" >"$store"
   "$QUORVEL_BINARY" 2>/dev/null &
   pid=$!
-  wid=
-  for _ in $(seq 400); do
-    wid=$(xdotool search --onlyvisible --pid "$pid" --name '^Quorvel$' 2>/dev/null | head -1) || true
-    [ -n "$wid" ] && break
-    sleep 0.1
-  done
+  wid=$(main_window "$pid") || wid=
   [ -n "$wid" ] || fail "no window"
   # The frame, and the window's move once it is known, settle first.
   local extents="" top=-1 x=0 y=0 w=0
