@@ -28,27 +28,28 @@ check() {   # case left top width height
   pid=$!
   wid=$(main_window "$pid") || wid=
   [ -n "$wid" ] || fail "no window"
-  # The frame, and the window's move once it is known, settle first.
-  local extents="" top=-1 x=0 y=0 w=0
-  for _ in $(seq 50); do
+  # The frame, and the window's move once it is known, settle first: up to
+  # 20 s on a loaded machine, ended as soon as the title bar is reachable.
+  local extents="" top=-1 left=0 right=0 x=0 y=0 w=0 from=0 to=0 reachable=
+  for _ in $(seq 200); do
     extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
     info=$(xwininfo -id "$wid")
     x=$(field "Absolute upper-left X"); y=$(field "Absolute upper-left Y"); w=$(field Width)
     if [ -n "$extents" ]; then
-      top=$(cut -d, -f3 <<<"$extents")
-      [ $((y - top)) -ge 0 ] && break
+      left=$(cut -d, -f1 <<<"$extents"); right=$(cut -d, -f2 <<<"$extents"); top=$(cut -d, -f3 <<<"$extents")
+      # The title bar: rows y-top .. y, columns x-left .. x+w+right, on the 1024 x 768 screen.
+      from=$((x - left)) to=$((x + w + right))
+      [ "$from" -lt 0 ] && from=0
+      [ "$to" -gt 1024 ] && to=1024
+      if [ $((y - top)) -ge 0 ] && [ "$y" -le 768 ] && [ $((to - from)) -ge 100 ]; then
+        reachable=1
+        break
+      fi
     fi
     sleep 0.1
   done
   [ -n "$extents" ] || fail "the window manager put no frame on"
-  local left right
-  left=$(cut -d, -f1 <<<"$extents"); right=$(cut -d, -f2 <<<"$extents")
-  # The title bar: rows y-top .. y, columns x-left .. x+w+right, on the 1024 x 768 screen.
-  [ $((y - top)) -ge 0 ] && [ "$y" -le 768 ] || fail "title bar rows $((y - top))..$y are off the screen"
-  local from=$((x - left)) to=$((x + w + right))
-  [ "$from" -lt 0 ] && from=0
-  [ "$to" -gt 1024 ] && to=1024
-  [ $((to - from)) -ge 100 ] || fail "only $((to - from)) columns of the title bar on the screen"
+  [ -n "$reachable" ] || fail "title bar rows $((y - top))..$y, columns $from..$to: not reachable on the screen"
   python3 "$here/close_window.py" "$wid"
   wait "$pid" || fail "the program failed"
   pid=
