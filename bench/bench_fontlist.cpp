@@ -288,6 +288,17 @@ bool showWindow(TMainForm &w)
     return painted;
 }
 
+// The list with the focus, its caret and top row on the first row, so that
+// the first Page Down scrolls a screenful too.
+OwnerDrawListBox *listAtTop(TMainForm &w)
+{
+    OwnerDrawListBox *list = w.AllFontsBox;
+    list->setFocus();
+    list->setItemIndex(0);
+    list->setTopIndex(0);
+    return list;
+}
+
 // Tells when the event loop has run dry. A sentinel event posted at the
 // lowest priority is delivered only after every event queued before it;
 // when it comes back twice in a row with nothing painted in between, timers
@@ -449,11 +460,7 @@ int pageChild()
     TMainForm w;
     if (!showWindow(w))
         return 1;
-    OwnerDrawListBox *list = w.AllFontsBox;
-    list->setFocus();
-    // From the first row, so that the first press scrolls a screenful too.
-    list->setItemIndex(0);
-    list->setTopIndex(0);
+    OwnerDrawListBox *list = listAtTop(w);
     IdleWatch idle(list);
     idle.wait([] { return true; }, 60000);
     QByteArray line = "page_ms=", cpuLine = "page_cpu_ms=";
@@ -499,11 +506,7 @@ int holdChild()
     TMainForm w;
     if (!showWindow(w))
         return 1;
-    OwnerDrawListBox *list = w.AllFontsBox;
-    list->setFocus();
-    // From the first row, so that the first press scrolls a screenful too.
-    list->setItemIndex(0);
-    list->setTopIndex(0);
+    OwnerDrawListBox *list = listAtTop(w);
     IdleWatch idle(list);
     idle.wait([] { return true; }, 60000);
 
