@@ -120,11 +120,11 @@ private slots:
         const QString failing = failingCharacters(fontFile("damaged-glyf.ttf"));
         QVERIFY2(!failing.isEmpty(), "FreeType no longer fails on the damaged glyphs");
         FontSystem &fs = FontSystem::instance();
-        FontSpec spec;
-        spec.family = QStringLiteral("Broken B20 Tglyf");
-        spec.pixelHeight = 40;
-        spec.isSample = true;
-        const std::optional<TextFace> face = fs.textFace(spec, 96);
+        FontSpec request;
+        request.family = QStringLiteral("Broken B20 Tglyf");
+        request.pixelHeight = 40;
+        request.isSample = true;
+        const std::optional<TextFace> face = fs.textFace(request, 96);
         QVERIFY(face);
         TextEngine &engine = fs.engine();
         const std::optional<TextEngine::Run> run = engine.layout(*face, failing + u'H');
