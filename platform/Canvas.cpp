@@ -128,8 +128,15 @@ QList<QSize> Canvas::textExtents(const QStringList &texts)
     QList<QSize> extents;
     extents.reserve(texts.size());
     if (m_font.isSample) {
+        // One face for all the texts (the map measures 256 at a time).
+        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+        QStringList shown;
+        shown.reserve(texts.size());
         for (const QString &t : texts)
-            extents.append(QSize(sampleWidth(t), height));
+            shown.append(visiblePrefix(t, MeasureLimit, px));
+        const std::optional<QList<int>> widths = fs.sampleWidths(m_font, m_dpiY, shown);
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            extents.append(QSize(widths ? widths->at(i) : standInWidth(texts.at(i)), height));
         return extents;
     }
     const QFontMetrics fm = metrics(fs.qfont(m_font, m_dpiY));

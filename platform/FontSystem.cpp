@@ -374,6 +374,14 @@ std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QSt
     return d->engine.width(d->textFace(request, dpi, r), text);
 }
 
+std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int dpi, const QStringList &texts)
+{
+    const FaceCatalogue::Resolution r = d->resolve(request);
+    if (r.face < 0)
+        return std::nullopt;
+    return d->engine.widths(d->textFace(request, dpi, r), texts);
+}
+
 std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                           QStringView text, const QColor &background, bool paper)
 {

@@ -60,6 +60,8 @@ public:
     // Nothing, and nothing drawn, when the face cannot be opened.
     // The background, when valid, is filled behind the advance and the line.
     std::optional<int> sampleWidth(const FontSpec &request, int dpi, QStringView text);
+    // The advances of many samples in one request, its face resolved once.
+    std::optional<QList<int>> sampleWidths(const FontSpec &request, int dpi, const QStringList &texts);
     std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                   QStringView text, const QColor &background, bool paper);
 

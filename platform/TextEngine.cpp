@@ -211,6 +211,18 @@ std::optional<int> TextEngine::width(const TextFace &face, QStringView text)
     return shape(f, face, text).width;
 }
 
+std::optional<QList<int>> TextEngine::widths(const TextFace &face, const QStringList &texts)
+{
+    const FaceCache::Face f = acquire(face);
+    if (!f)
+        return std::nullopt;
+    QList<int> result;
+    result.reserve(texts.size());
+    for (const QString &t : texts)
+        result.append(t.isEmpty() ? 0 : shape(f, face, t).width);
+    return result;
+}
+
 bool TextEngine::isSymbolFace(const TextFace &face)
 {
     const FaceCache::Face f = acquire(face);

@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QPainterPath>
+#include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
@@ -50,6 +52,8 @@ public:
     // Advance of the shaped text in pixels; nothing when the face cannot be
     // opened.
     std::optional<int> width(const TextFace &face, QStringView text);
+    // Advances of many texts, the face opened once for all of them.
+    std::optional<QList<int>> widths(const TextFace &face, const QStringList &texts);
 
     struct Paint {
         QColor color;
