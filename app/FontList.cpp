@@ -16,6 +16,7 @@
 #include "fontlist/IntegerParse.h"
 #include "fontlist/SamplePane.h"
 #include "platform/FlowToolBar.h"
+#include "platform/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
@@ -273,9 +274,27 @@ void TMainForm::SelectedFontsItemClick()
 void TMainForm::AllFontsBoxClick()
 {
     StatusPanel1->setText(currentFont());
+    prepareViews();
     FontPaintBox->repaintNow();
     CharsPaintBox->repaintNow();
     setSelectedFontsEnabled();
+}
+
+// The list, the sample pane and the map are about to draw a new font:
+// what they will draw is rendered first, all of it at once on several
+// threads, rather than view after view.
+void TMainForm::prepareViews()
+{
+    const FontSystem::Batch batch;
+    AllFontsBox->prepareVisibleRows();
+    const QString font = currentFont();
+    if (!font.isEmpty()) {
+        Canvas &canvas = FontPaintBox->canvas();
+        canvas.beginGathering(FontPaintBox->rect(), FontPaintBox->width());
+        SamplePane::paint(canvas, sampleFont(font, FFontSampleSize), FSampleText);
+        canvas.endGathering();
+    }
+    charMapPane().prepare(mapFont(), AllFontsBox->canvas().font().style);
 }
 
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)

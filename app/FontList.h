@@ -181,6 +181,7 @@ private:
     void refillList(const QStringList &entries, const QString &countText);
     CharMapPane charMapPane() const;
     CharMapPane::MapFont mapFont() const;
+    void prepareViews();
     void setSelectedFontsEnabled();
     void repaintList();
     void remeasureList();

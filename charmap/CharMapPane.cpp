@@ -29,12 +29,30 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
     m_w.grid->resize(box.width(), m_w.grid->height());
     m_w.grid->resize(m_w.grid->width(), box.height());
 
-    if (!font.family.isEmpty())
+    if (!font.family.isEmpty()) {
+        // The cells' glyphs rendered on several threads first.
+        canvas.beginGathering(canvas.clipRect());
         grid.drawCharacters(canvas);
+        canvas.endGathering();
+        grid.drawCharacters(canvas);
+    }
     grid.drawHorizontalLines(canvas);
     grid.drawVerticalLines(canvas);
     if (focusCode && !font.family.isEmpty())
         grid.drawFocusRect(canvas, *focusCode);
+}
+
+void CharMapPane::prepare(const MapFont &font, FontStyle style) const
+{
+    if (font.family.isEmpty())
+        return;
+    Canvas &canvas = m_w.grid->canvas();
+    const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
+    // The box takes the grid's size when it paints.
+    const QSize box = grid.boxSize();
+    canvas.beginGathering(QRect(QPoint(0, 0), box), box.width());
+    grid.drawCharacters(canvas);
+    canvas.endGathering();
 }
 
 std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,

@@ -42,6 +42,9 @@ public:
     // empty, sized in the box's own font; `style` is the style to draw in.
     // The cell of `focusCode`, if any, gets a focus rectangle.
     void paint(const MapFont &font, FontStyle style, std::optional<int> focusCode = std::nullopt) const;
+    // Has what paint() will draw for the font rendered ahead (see
+    // Canvas::beginGathering).
+    void prepare(const MapFont &font, FontStyle style) const;
 
     // Follows the pointer (grid coordinates) with the magnifier, scrolling
     // the map to keep it in view; `refreshAfterScroll` runs after each step.

@@ -66,6 +66,34 @@ void Canvas::end()
     m_clip = QRect();
 }
 
+void Canvas::beginGathering(const QRect &clip, int deviceWidth)
+{
+    if (deviceWidth <= 0 && m_painter && m_painter->device())
+        deviceWidth = m_painter->device()->width();
+    m_bound = {m_painter, m_clip};
+    m_painter = nullptr;
+    m_clip = clip;
+    m_deviceWidth = deviceWidth;
+    m_gathering = true;
+    m_gathered.clear();
+}
+
+void Canvas::endGathering()
+{
+    if (!m_gathering)
+        return;
+    m_gathering = false;
+    m_painter = m_bound.first;
+    std::vector<FontSystem::SampleRequest> requests;
+    requests.reserve(m_gathered.size());
+    for (Gathered &g : m_gathered)
+        requests.push_back({std::move(g.font), std::move(g.text), g.x, g.left, g.right});
+    m_gathered.clear();
+    m_clip = m_bound.second;
+    m_bound = {};
+    FontSystem::instance().prepareSamples(m_dpiY, requests);
+}
+
 QFontMetrics Canvas::metrics(const QFont &f) const
 {
     // Measured for the device being painted, so a printout resolves each
@@ -162,6 +190,17 @@ void Canvas::drawQtText(const FontSpec &font, int x, int y, const QString &text,
 
 void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
 {
+    if (m_gathering && m_font.isSample && !text.isEmpty()) {
+        QRect visible = m_clip & QRect(0, m_clip.y(), m_deviceWidth, m_clip.height());
+        if (clip)
+            visible &= *clip;
+        if (!visible.isEmpty() && x < visible.x() + visible.width()) {
+            const QString shown = visiblePrefix(text, visible.x() + visible.width() - x,
+                                                FontSystem::pixelSize(m_font, m_dpiY));
+            m_gathered.push_back({m_font, shown, x, visible.x(), visible.x() + visible.width()});
+        }
+        return;
+    }
     if (!m_painter || text.isEmpty())
         return;
     FontSystem &fs = FontSystem::instance();

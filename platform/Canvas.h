@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 class QPainter;
 
 // A rectangle from left, top, right and bottom, right and bottom excluded.
@@ -59,6 +62,14 @@ public:
     void begin(QPainter *painter, const QRect &clip);
     void end();
     QRect clipRect() const { return m_clip; }
+
+    // Between these, drawing draws nothing and records the samples it would
+    // draw inside clip on a device `deviceWidth` wide (0: the bound
+    // painter's); endGathering() has them rendered ahead, on several
+    // threads, so that drawing them for real right after is mostly copying.
+    // A paint the canvas is bound to stays bound.
+    void beginGathering(const QRect &clip, int deviceWidth = 0);
+    void endGathering();
 
     // Extent of a text in the current font: width is the advance, height the
     // font's line height (the same for every text).
@@ -111,4 +122,14 @@ protected:
     QPainter *m_painter = nullptr;
     QRect m_clip;
     QPoint m_penPos;
+
+    struct Gathered {
+        FontSpec font;
+        QString text;
+        int x, left, right;
+    };
+    bool m_gathering = false;
+    std::pair<QPainter *, QRect> m_bound;
+    int m_deviceWidth = 0;
+    std::vector<Gathered> m_gathered;
 };

@@ -11,15 +11,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 // FreeType's allocations go through here, so the cache knows how many bytes
 // its faces hold.
 struct FaceCache::Memory {
     FT_MemoryRec_ rec{};
-    std::size_t bytes = 0;
+    // Faces are opened and rendered on several threads at once.
+    std::atomic<std::size_t> bytes = 0;
 
     static constexpr std::size_t Header = alignof(std::max_align_t);
 
@@ -56,7 +59,8 @@ struct FaceCache::Memory {
         if (!q)
             return nullptr;
         std::memcpy(q, &newSize, sizeof newSize);
-        self->bytes = self->bytes - std::size_t(oldSize) + std::size_t(newSize);
+        self->bytes += std::size_t(newSize);
+        self->bytes -= std::size_t(oldSize);
         return q + Header;
     }
 };
@@ -151,6 +155,8 @@ FaceCache::~FaceCache()
 {
     while (!m_open.empty())
         close(m_open.begin());
+    for (FT_Library library : m_libraries)
+        FT_Done_Library(library);
     if (m_library)
         FT_Done_Library(m_library);
 }
@@ -160,9 +166,9 @@ std::size_t FaceCache::bytes() const
     return m_memory->bytes;
 }
 
-FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
+std::unique_ptr<FaceCache::Entry> FaceCache::openEntry(FT_Library library, int id, const char *file, int index)
 {
-    if (!m_library || !file)
+    if (!library || !file)
         return nullptr;
     auto e = std::make_unique<Entry>();
     e->id = id;
@@ -180,7 +186,7 @@ FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
     FT_Open_Args args{};
     args.flags = FT_OPEN_STREAM;
     args.stream = &e->stream;
-    if (FT_Open_Face(m_library, &args, index, &e->ft) != 0) {
+    if (FT_Open_Face(library, &args, index, &e->ft) != 0) {
         e->ft = nullptr;
         ::close(e->fd);
         return nullptr;
@@ -193,6 +199,35 @@ FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
                 pick = e->ft->charmaps[i];
         FT_Set_Charmap(e->ft, pick);
     }
+    return e;
+}
+
+void FaceCache::closeEntry(Entry &e)
+{
+    if (e.hb)
+        hb_font_destroy(e.hb);
+    if (e.ft)
+        FT_Done_Face(e.ft);
+    if (e.fd >= 0)
+        ::close(e.fd);
+    e.hb = nullptr;
+    e.ft = nullptr;
+    e.fd = -1;
+}
+
+void FaceCache::Closer::operator()(Entry *e) const
+{
+    if (!e)
+        return;
+    cache->closeEntry(*e);
+    delete e;
+}
+
+FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
+{
+    std::unique_ptr<Entry> e = openEntry(m_library, id, file, index);
+    if (!e)
+        return nullptr;
     e->serial = ++m_serial;
     m_open.push_front(std::move(e));
     m_byId.insert(id, m_open.begin());
@@ -201,15 +236,70 @@ FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
 
 void FaceCache::close(std::list<std::unique_ptr<Entry>>::iterator it)
 {
-    Entry &e = **it;
-    if (e.hb)
-        hb_font_destroy(e.hb);
-    if (e.ft)
-        FT_Done_Face(e.ft);
-    if (e.fd >= 0)
-        ::close(e.fd);
-    m_byId.remove(e.id);
+    closeEntry(**it);
+    m_byId.remove((*it)->id);
     m_open.erase(it);
+}
+
+void FaceCache::reserveSlots(int count)
+{
+    while (int(m_libraries.size()) < count) {
+        FT_Library library = nullptr;
+        if (FT_New_Library(&m_memory->rec, &library) != 0)
+            break;
+        FT_Add_Default_Modules(library);
+        FT_Set_Default_Properties(library);
+        m_libraries.push_back(library);
+    }
+}
+
+FaceCache::Loose FaceCache::openLoose(int slot, int id, const char *file, int index, int px)
+{
+    FT_Library library = slot <= 0 ? m_library : slot <= int(m_libraries.size()) ? m_libraries[std::size_t(slot - 1)] : nullptr;
+    Loose loose(openEntry(library, id, file, index).release(), Closer{this});
+    if (loose && !setSize(*loose, std::clamp(px, 1, 16384)))
+        loose.reset();
+    return loose;
+}
+
+FaceCache::Face FaceCache::faceOf(const Entry &e)
+{
+    Face out;
+    out.ft = e.ft;
+    out.hb = e.hb;
+    out.serial = e.serial;
+    out.px = e.px;
+    out.scale = e.scale;
+    out.bitmapOnly = !FT_IS_SCALABLE(e.ft);
+    return out;
+}
+
+FaceCache::Face FaceCache::faceOf(const Loose &loose)
+{
+    return loose ? faceOf(*loose) : Face{};
+}
+
+FaceCache::Face FaceCache::adopt(Loose loose)
+{
+    if (!loose)
+        return {};
+    if (auto it = m_byId.find(loose->id); it != m_byId.end())
+        return faceOf(***it);
+    std::unique_ptr<Entry> e(loose.release());
+    e->serial = ++m_serial;
+    const int id = e->id;
+    m_open.push_front(std::move(e));
+    m_byId.insert(id, m_open.begin());
+    const Face out = faceOf(*m_open.front());
+    trim();
+    return out;
+}
+
+std::optional<std::uint64_t> FaceCache::openSerial(int id) const
+{
+    if (auto it = m_byId.constFind(id); it != m_byId.constEnd())
+        return (**it)->serial;
+    return std::nullopt;
 }
 
 bool FaceCache::setSize(Entry &e, int px)
@@ -278,13 +368,7 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
         m_failed.insert(id, true);
         return {};
     }
-    Face out;
-    out.ft = e->ft;
-    out.hb = e->hb;
-    out.serial = e->serial;
-    out.px = px;
-    out.scale = e->scale;
-    out.bitmapOnly = !FT_IS_SCALABLE(e->ft);
+    const Face out = faceOf(*e);
     trim();
     return out;
 }

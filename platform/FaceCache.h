@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
+#include <optional>
 
 typedef struct FT_LibraryRec_ *FT_Library;
 typedef struct FT_FaceRec_ *FT_Face;
@@ -36,6 +38,19 @@ public:
         explicit operator bool() const { return ft != nullptr; }
     };
 
+private:
+    struct Entry;
+    struct Closer {
+        FaceCache *cache = nullptr;
+        void operator()(Entry *e) const;
+    };
+
+public:
+    // A face opened apart from the cache, for one other thread to use while
+    // the cache's own thread waits: either adopted into the cache afterwards
+    // or closed when it goes.
+    using Loose = std::unique_ptr<Entry, Closer>;
+
     FaceCache();
     ~FaceCache();
     FaceCache(const FaceCache &) = delete;
@@ -45,18 +60,36 @@ public:
     // px pixels; empty when the face cannot be opened or sized.
     Face acquire(int id, const char *file, int index, int px);
     bool hasFailed(int id) const { return m_failed.contains(id); }
+    void markFailed(int id) { m_failed.insert(id, true); }
+    // The serial of face `id` when it is open, without touching the file.
+    std::optional<std::uint64_t> openSerial(int id) const;
+
+    // Opens and sizes a face outside the cache, in the FreeType library of
+    // `slot` (0: the cache's own). Threads may open faces at the same time
+    // in different slots, while the cache's own thread waits for them; a
+    // library's faces must be opened and closed by one thread at a time.
+    // Empty when the face cannot be opened or sized.
+    Loose openLoose(int slot, int id, const char *file, int index, int px);
+    // Makes slots 1..count ready; on the cache's own thread.
+    void reserveSlots(int count);
+    static Face faceOf(const Loose &loose);
+    // Takes a loose face into the cache and gives the open face of its id:
+    // the loose one, or the one already open (the loose one is then closed).
+    Face adopt(Loose loose);
 
     FT_Library library() const { return m_library; }
     std::size_t bytes() const;
     int openCount() const { return int(m_open.size()); }
 
 private:
-    struct Entry;
     static unsigned long readStream(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
                                     unsigned long count);
+    std::unique_ptr<Entry> openEntry(FT_Library library, int id, const char *file, int index);
+    void closeEntry(Entry &e);
     Entry *open(int id, const char *file, int index);
     void close(std::list<std::unique_ptr<Entry>>::iterator it);
-    bool setSize(Entry &e, int px);
+    static bool setSize(Entry &e, int px);
+    static Face faceOf(const Entry &e);
     void trim();
 
     struct Memory;
@@ -66,4 +99,5 @@ private:
     QHash<int, std::list<std::unique_ptr<Entry>>::iterator> m_byId;
     QHash<int, bool> m_failed;
     std::uint64_t m_serial = 0;
+    std::vector<FT_Library> m_libraries;   // the slots' own
 };

@@ -120,6 +120,8 @@ struct FontSystem::Impl {
     std::list<KeptFont> kept;   // most recent first
     QHash<quint64, std::list<KeptFont>::iterator> keptByKey;
     bool postRoutineAdded = false;
+    int batches = 0;
+    std::vector<TextEngine::Request> batched;
 
     Impl() : metrics(std::size_t(catalogue.faceCount())) {}
     ~Impl()
@@ -391,4 +393,35 @@ std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &req
     const TextEngine::Paint paint{request.color, background, request.style.underline, request.style.strikeOut,
                                   paper};
     return d->engine.draw(painter, d->textFace(request, dpi, r), x, top, text, paint);
+}
+
+void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &requests)
+{
+    std::vector<TextEngine::Request> prepared;
+    prepared.reserve(requests.size());
+    for (const SampleRequest &s : requests) {
+        const FaceCatalogue::Resolution r = d->resolve(s.font);
+        if (r.face >= 0)
+            prepared.push_back({d->textFace(s.font, dpi, r), s.text, s.x, s.left, s.right});
+    }
+    if (d->batches > 0)
+        d->batched.insert(d->batched.end(), std::make_move_iterator(prepared.begin()),
+                          std::make_move_iterator(prepared.end()));
+    else
+        d->engine.prepare(prepared);
+}
+
+FontSystem::Batch::Batch()
+{
+    ++FontSystem::instance().d->batches;
+}
+
+FontSystem::Batch::~Batch()
+{
+    Impl &d = *FontSystem::instance().d;
+    if (--d.batches > 0)
+        return;
+    std::vector<TextEngine::Request> requests = std::move(d.batched);
+    d.batched.clear();
+    d.engine.prepare(requests);
 }

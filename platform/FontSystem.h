@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
 class TextEngine;
@@ -64,6 +65,28 @@ public:
     std::optional<QList<int>> sampleWidths(const FontSpec &request, int dpi, const QStringList &texts);
     std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                   QStringView text, const QColor &background, bool paper);
+
+    // Samples a paint is about to draw on screen, rendered ahead on several
+    // threads (TextEngine::prepare): the text's line starts at x, and the
+    // part from left to right (device pixels) is visible.
+    struct SampleRequest {
+        FontSpec font;
+        QString text;
+        int x = 0;
+        int left = 0;
+        int right = 0;
+    };
+    void prepareSamples(int dpi, const std::vector<SampleRequest> &requests);
+    // While one lives, prepareSamples() only collects; when the last goes,
+    // everything collected is prepared at once, so that several views
+    // about to repaint share the threads.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+    };
 
     // The face a request's family, weight and slant resolve to, and what the
     // font system adds to it: bold and oblique where the face lacks them.

@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <stdexcept>
 
 class OwnerDrawListModel : public QAbstractListModel {
@@ -194,21 +195,76 @@ void OwnerDrawListBox::drawRow(QPainter *painter, const QStyleOptionViewItem &op
     if (onDrawItem)
         Application::guard([&] { onDrawItem(row, option.rect); });
     m_canvas->end();
-    if ((option.state & QStyle::State_HasFocus) && row == itemIndex()) {
+    if ((option.state & QStyle::State_HasFocus) && row == itemIndex())
+        drawFocusFrame(painter, option.rect, m_canvas->brushColor());
+}
+
+void OwnerDrawListBox::drawFocusFrame(QPainter *painter, const QRect &rect, const QColor &background)
+{
+    constexpr std::size_t FramesKept = 8;
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (m_focusPalette != palette().cacheKey() || m_focusRatio != ratio || m_focusStyle != style()) {
+        m_focusFrames.clear();
+        m_focusPalette = palette().cacheKey();
+        m_focusRatio = ratio;
+        m_focusStyle = style();
+    }
+    auto found = std::find_if(m_focusFrames.begin(), m_focusFrames.end(), [&](const FocusFrame &f) {
+        return f.size == rect.size() && f.background == background.rgba();
+    });
+    if (found == m_focusFrames.end()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
         // Styles that draw it only after a Tab would leave the caret row
         // unmarked after a click; the list shows its caret however the
         // focus came.
         focus.state |= QStyle::State_KeyboardFocusChange;
-        focus.rect = option.rect;
-        focus.backgroundColor = m_canvas->brushColor();
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, this);
+        focus.rect = QRect(QPoint(0, 0), rect.size());
+        focus.backgroundColor = background;
+        QImage image((QSizeF(rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            return;
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        p.end();
+        if (m_focusFrames.size() >= FramesKept)
+            m_focusFrames.erase(m_focusFrames.begin());
+        m_focusFrames.push_back({rect.size(), background.rgba(), image});
+        found = std::prev(m_focusFrames.end());
     }
+    painter->drawImage(rect.topLeft(), found->image);
+}
+
+// The rows about to be painted, drawn once on a gathering canvas, so that
+// their samples are rendered on several threads before the paint needs them
+// one after another.
+void OwnerDrawListBox::prepareRows(const QRect &area)
+{
+    if (!onDrawItem)
+        return;
+    const QModelIndex first = indexAt(QPoint(0, area.top()));
+    if (!first.isValid())
+        return;
+    m_canvas->beginGathering(area, viewport()->width());
+    try {
+        for (int row = first.row(); row < count(); ++row) {
+            const QRect rect = visualRect(m_model->index(row));
+            if (rect.top() > area.bottom())
+                break;
+            m_canvas->setFont(ownFont);
+            onDrawItem(row, rect);
+        }
+    } catch (...) {
+        // Only the head start is lost; the paint itself reports the error.
+    }
+    m_canvas->endGathering();
 }
 
 void OwnerDrawListBox::paintEvent(QPaintEvent *e)
 {
+    prepareRows(e->rect());
     QListView::paintEvent(e);
     emit painted();
 }

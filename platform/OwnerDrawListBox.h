@@ -2,10 +2,12 @@
 
 #include "Canvas.h"
 
+#include <QImage>
 #include <QListView>
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class OwnerDrawListModel;
 
@@ -57,6 +59,9 @@ public:
     // Every visible row drawn again before returning; nothing when hidden.
     void repaintNow();
 
+    // Has the rows in view rendered ahead (see Canvas::beginGathering).
+    void prepareVisibleRows() { prepareRows(viewport()->rect()); }
+
     // The list gives up its whole height before anything else shrinks.
     QSize minimumSizeHint() const override { return {0, 0}; }
 
@@ -76,8 +81,22 @@ private:
     friend class OwnerDrawListDelegate;
     void measureAll();
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row);
+    void prepareRows(const QRect &area);
+    void drawFocusFrame(QPainter *painter, const QRect &rect, const QColor &background);
     template <typename F> void userAction(F &&base);
 
     OwnerDrawListModel *m_model;
     std::unique_ptr<Canvas> m_canvas;
+    // The caret row's focus frame as the style draws it, for a few row
+    // sizes (rows differ in height) in one palette and style: some styles
+    // take milliseconds to draw it.
+    struct FocusFrame {
+        QSize size;
+        QRgb background = 0;
+        QImage image;
+    };
+    std::vector<FocusFrame> m_focusFrames;   // most recent last
+    qint64 m_focusPalette = 0;
+    qreal m_focusRatio = 0;
+    const QStyle *m_focusStyle = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "TextEngine.h"
 
 #include <QPainter>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -9,10 +12,14 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -135,9 +142,17 @@ QPainterPath TextEngine::missingBox(int advance, int ascent, int px)
     return p;
 }
 
-TextEngine::TextEngine() : m_buffer(hb_buffer_create())
+TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QThread::idealThreadCount(), 1, 8))
 {
     m_failed.failed = true;
+    // The threads that open faces allocate and free their tables (often
+    // over 128 KB) at a high rate. By default every such block is its own
+    // mapping and every heap grows a page at a time, and each of those
+    // changes to the address space stops the other threads' page faults:
+    // heaps grow in large steps instead, and large blocks come from them.
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 TextEngine::~TextEngine()
@@ -164,17 +179,18 @@ std::uint32_t TextEngine::mode(const TextFace &face, bool paper) const
          | (r.hasMatrix ? 256u : 0u);
 }
 
-TextEngine::Run TextEngine::shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
+TextEngine::Run TextEngine::shape(hb_buffer_t *buffer, const FaceCache::Face &f, const TextFace &face,
+                                  QStringView text) const
 {
     Run run;
-    hb_buffer_clear_contents(m_buffer);
-    hb_buffer_add_utf16(m_buffer, reinterpret_cast<const uint16_t *>(text.utf16()), int(text.size()), 0,
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf16(buffer, reinterpret_cast<const uint16_t *>(text.utf16()), int(text.size()), 0,
                         int(text.size()));
-    hb_buffer_guess_segment_properties(m_buffer);
-    hb_shape(f.hb, m_buffer, nullptr, 0);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(f.hb, buffer, nullptr, 0);
     unsigned int n = 0;
-    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(m_buffer, &n);
-    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(m_buffer, &n);
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buffer, &n);
     const int bold = face.bold && !f.bitmapOnly ? boldStrength(f) : 0;
     run.glyphs.reserve(n);
     double pen = 0;
@@ -190,6 +206,21 @@ TextEngine::Run TextEngine::shape(const FaceCache::Face &f, const TextFace &face
     }
     const double width = std::clamp(pen * f.scale / 64.0, -1e9, 1e9);
     run.width = int(std::lround(width));
+    return run;
+}
+
+TextEngine::Run TextEngine::shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
+{
+    constexpr qsizetype RunsKept = 4096;
+    if (text.size() > 64)
+        return shape(m_buffer, f, face, text);
+    RunKey key{f.serial, f.px, face.bold, text.toString()};
+    if (auto it = m_runs.constFind(key); it != m_runs.constEnd())
+        return *it;
+    Run run = shape(m_buffer, f, face, text);
+    if (m_runs.size() >= RunsKept)
+        m_runs.clear();
+    m_runs.insert(std::move(key), run);
     return run;
 }
 
@@ -234,7 +265,8 @@ bool TextEngine::isSymbolFace(const TextFace &face)
     return false;
 }
 
-TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &face, std::uint32_t id, bool paper)
+TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &face, std::uint32_t id,
+                                     bool paper) const
 {
     Glyph g;
     g.failed = true;
@@ -316,6 +348,177 @@ TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &f
     g.top = slot->bitmap_top;
     g.failed = false;
     return g;
+}
+
+// One thread's share of prepare(): a face of its own (kept when the cache
+// does not have the face open yet, else a copy closed afterwards), the
+// texts shaped or the glyphs given, rendered.
+struct TextEngine::Job {
+    const TextFace *face = nullptr;
+    std::vector<const Request *> texts;           // shaped here when the face is not open
+    std::vector<std::uint32_t> glyphs;            // to render
+    std::optional<std::uint64_t> serial;          // the open face's, for a copy
+    FaceCache::Loose loose;
+    std::vector<std::pair<std::uint32_t, Glyph>> rendered;
+    bool abandoned = false;
+};
+
+bool TextEngine::visible(const Placed &p, const TextFace &face, int x, int left, int right)
+{
+    // As drawOnScreen decides which glyphs it needs.
+    const int reach = std::max(face.px, 1) * 2;
+    const int gx = x + p.x;
+    return gx - reach < right && gx + p.advance + reach >= left;
+}
+
+void TextEngine::run(Job &job, int slot)
+{
+    try {
+        const TextFace &face = *job.face;
+        job.loose = m_faces.openLoose(slot, face.id, face.file, face.index, face.px);
+        if (!job.loose)
+            return;
+        const FaceCache::Face f = FaceCache::faceOf(job.loose);
+        if (!job.texts.empty()) {
+            hb_buffer_t *buffer = hb_buffer_create();
+            std::unordered_set<std::uint32_t> seen;
+            for (const Request *r : job.texts)
+                for (const Placed &p : shape(buffer, f, face, r->text).glyphs)
+                    if (visible(p, face, r->x, r->left, r->right) && seen.insert(p.glyph).second)
+                        job.glyphs.push_back(p.glyph);
+            hb_buffer_destroy(buffer);
+        }
+        job.rendered.reserve(job.glyphs.size());
+        for (const std::uint32_t g : job.glyphs)
+            job.rendered.emplace_back(g, render(f, face, g, false));
+    } catch (...) {
+        // Out of memory on a helper thread: the paint does it all itself.
+        job.abandoned = true;
+        job.rendered.clear();
+    }
+    if (job.serial)
+        job.loose.reset();
+}
+
+void TextEngine::setThreads(int threads)
+{
+    m_threads = std::clamp(threads, 1, 64);
+    if (m_pool)
+        m_pool->setMaxThreadCount(std::max(1, m_threads - 1));
+}
+
+void TextEngine::prepare(const std::vector<Request> &requests)
+{
+    if (m_threads < 2 || requests.size() < 2)
+        return;
+    // An open face's missing glyphs below this many are not worth opening
+    // a copy of it; many more are split over several copies.
+    constexpr std::size_t GlyphsForCopy = 8;
+    constexpr std::size_t GlyphsPerCopy = 24;
+
+    // The texts of each face, size and rendering mode.
+    QHash<quint64, std::vector<const Request *>> groups;
+    std::vector<quint64> order;
+    for (const Request &r : requests) {
+        if (r.text.isEmpty() || r.left >= r.right || m_faces.hasFailed(r.face.id))
+            continue;
+        const quint64 key = (quint64(quint32(r.face.id)) << 32) | (quint64(std::clamp(r.face.px, 1, 16384)) << 9)
+                          | mode(r.face, false);
+        auto &group = groups[key];
+        if (group.empty())
+            order.push_back(key);
+        group.push_back(&r);
+    }
+
+    std::vector<std::unique_ptr<Job>> jobs;
+    for (const quint64 key : order) {
+        const std::vector<const Request *> &texts = groups[key];
+        const TextFace &face = texts.front()->face;
+        if (!m_faces.openSerial(face.id)) {
+            auto job = std::make_unique<Job>();
+            job->face = &face;
+            job->texts = texts;
+            jobs.push_back(std::move(job));
+            continue;
+        }
+        // An open face: the glyphs it still lacks, split over copies of it.
+        const FaceCache::Face f = acquire(face);
+        if (!f)
+            continue;
+        Key k{f.serial, 0, mode(face, false), f.px};
+        std::vector<std::uint32_t> missing;
+        std::unordered_set<std::uint32_t> seen;
+        for (const Request *r : texts)
+            for (const Placed &p : shape(f, face, r->text).glyphs) {
+                k.glyph = p.glyph;
+                if (visible(p, face, r->x, r->left, r->right) && !cached(k) && seen.insert(p.glyph).second)
+                    missing.push_back(p.glyph);
+            }
+        if (missing.size() < GlyphsForCopy)
+            continue;
+        const std::size_t copies = std::clamp<std::size_t>(missing.size() / GlyphsPerCopy, 1, std::size_t(m_threads));
+        const std::size_t each = (missing.size() + copies - 1) / copies;
+        for (std::size_t from = 0; from < missing.size(); from += each) {
+            auto job = std::make_unique<Job>();
+            job->face = &face;
+            job->serial = f.serial;
+            job->glyphs.assign(missing.begin() + std::ptrdiff_t(from),
+                               missing.begin() + std::ptrdiff_t(std::min(missing.size(), from + each)));
+            jobs.push_back(std::move(job));
+        }
+    }
+    if (jobs.size() < 2)
+        return;
+
+    // The helpers and this thread take jobs until none is left; nothing
+    // else touches the caches meanwhile.
+    if (!m_pool) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(m_threads - 1);
+        m_pool->setExpiryTimeout(-1);
+    }
+    // Each thread opens its faces in a FreeType library of its own, so that
+    // opening never waits for another thread.
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&](int slot) {
+        for (std::size_t i; (i = next++) < jobs.size();)
+            run(*jobs[i], slot);
+    };
+    const int helpers = std::min(m_threads - 1, int(jobs.size()) - 1);
+    m_faces.reserveSlots(helpers);
+    // Not the pool's waitForDone(): it ends the pool's threads as well.
+    QSemaphore done;
+    for (int i = 0; i < helpers; ++i)
+        m_pool->start([&work, &done, slot = i + 1] {
+            work(slot);
+            done.release();
+        });
+    work(0);
+    done.acquire(helpers);
+
+    for (const std::unique_ptr<Job> &job : jobs) {
+        const TextFace &face = *job->face;
+        std::uint64_t serial = 0;
+        if (job->abandoned) {
+            continue;
+        } else if (job->serial) {
+            serial = *job->serial;
+        } else if (!job->loose) {
+            m_faces.markFailed(face.id);
+            continue;
+        } else {
+            const FaceCache::Face f = m_faces.adopt(std::move(job->loose));
+            if (!f)
+                continue;
+            serial = f.serial;
+        }
+        Key k{serial, 0, mode(face, false), std::clamp(face.px, 1, 16384)};
+        for (auto &[id, g] : job->rendered) {
+            k.glyph = id;
+            if (!cached(k))
+                store(k, std::move(g));
+        }
+    }
 }
 
 void TextEngine::store(const Key &key, Glyph &&g)

@@ -12,10 +12,12 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class QPainter;
+class QThreadPool;
 typedef struct hb_buffer_t hb_buffer_t;
 
 // What the engine draws a sample with: the face fontconfig picked, at a
@@ -66,6 +68,25 @@ public:
     // face cannot be opened; else the width drawn.
     std::optional<int> draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
                             const Paint &paint);
+
+    // A text a paint is about to draw on screen, with the line's left end at
+    // x and the part from left to right (device pixels) visible.
+    struct Request {
+        TextFace face;
+        QString text;
+        int x = 0;
+        int left = 0;
+        int right = 0;
+    };
+    // Renders ahead, on several threads, what drawing these texts will need:
+    // faces not yet open are opened and kept, glyphs not yet cached are
+    // rendered into the cache. Drawing them afterwards is then mostly
+    // copying. Doing nothing here changes nothing but the time.
+    void prepare(const std::vector<Request> &requests);
+    // Threads prepare() uses, this one included (1: it does nothing); one
+    // per core up to 8 unless set.
+    void setThreads(int threads);
+    int threads() const { return m_threads; }
 
     // Whether the face's own character map is a Microsoft symbol map.
     bool isSymbolFace(const TextFace &face);
@@ -118,7 +139,12 @@ private:
     FaceCache::Face acquire(const TextFace &face);
     const Glyph &glyph(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper);
     Run shape(const FaceCache::Face &f, const TextFace &face, QStringView text);
-    Glyph render(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper);
+    Run shape(hb_buffer_t *buffer, const FaceCache::Face &f, const TextFace &face, QStringView text) const;
+    struct Job;
+    void run(Job &job, int slot);
+    bool cached(const Key &key) const { return m_new.contains(key) || m_old.contains(key); }
+    static bool visible(const Placed &p, const TextFace &face, int x, int left, int right);
+    Glyph render(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper) const;
     void store(const Key &key, Glyph &&g);
     std::uint32_t mode(const TextFace &face, bool paper) const;
     int boldStrength(const FaceCache::Face &f) const;   // 26.6, at the face's size
@@ -129,9 +155,26 @@ private:
     void drawLines(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
                    int width, const QColor &color, bool underline, bool strikeOut);
 
+    struct RunKey {
+        std::uint64_t serial;
+        int px;
+        bool bold;
+        QString text;
+        bool operator==(const RunKey &) const = default;
+    };
+    friend size_t qHash(const RunKey &k, size_t seed) noexcept
+    {
+        return qHashMulti(seed, k.serial, k.px, k.bold, k.text);
+    }
+
     FaceCache m_faces;
+    // Short texts shaped: the map measures and then draws the same cells,
+    // and a paint that renders ahead shapes its rows twice. Cleared when full.
+    QHash<RunKey, Run> m_runs;
     hb_buffer_t *m_buffer = nullptr;
     QHash<Key, Glyph> m_new, m_old;
     std::size_t m_newBytes = 0, m_oldBytes = 0;
     Glyph m_failed;
+    std::unique_ptr<QThreadPool> m_pool;
+    int m_threads = 1;
 };

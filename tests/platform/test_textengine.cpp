@@ -2,12 +2,14 @@
 // fontconfig resolves, its glyphs are FreeType's own rendering of that face,
 // and bold, lines, colour glyphs and paper outlines come out as drawn.
 #include "platform/Application.h"
+#include "platform/Canvas.h"
 #include "platform/FontSystem.h"
 #include "platform/TextEngine.h"
 
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <QTest>
 
 #include <fontconfig/fontconfig.h>
@@ -158,6 +160,20 @@ int inkedRows(const QImage &img, int from, int to)
 }
 
 const TextEngine::Paint Black{Qt::black, Qt::white, false, false, false};
+
+// The map's cells: one character each.
+QStringList latinCells()
+{
+    QStringList cells;
+    for (char16_t c = 32; c < 256; ++c)
+        if (c < 127 || c > 160)
+            cells << QString(QChar(c));
+    return cells;
+}
+
+} // namespace
+
+namespace {
 
 } // namespace
 
@@ -321,6 +337,106 @@ private slots:
             }
         QVERIFY(coloured);
         QVERIFY2(box.height() >= px * 2 / 3 && box.height() <= px * 3 / 2 + 1, qPrintable(QString::number(box.height())));
+    }
+
+    // Rendering ahead on several threads, for faces not yet open (a row
+    // each) and for many glyphs of an open face (the map), leaves exactly
+    // what the drawing needs in the caches, drawn as an engine that never
+    // rendered ahead draws it. A face that cannot be opened is given up.
+    void renderingAheadDrawsTheSame_data()
+    {
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::newRow("regular") << false << false;
+        QTest::newRow("synthetic bold and oblique") << true << true;
+    }
+    void renderingAheadDrawsTheSame()
+    {
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        FontSystem &fs = FontSystem::instance();
+        TextEngine plain, ahead;
+        plain.setThreads(1);
+        ahead.setThreads(4);
+        const QSize size(240, 60);
+
+        // A row per family, and one that names a file that is not there.
+        std::vector<TextEngine::Request> rows;
+        for (const QString &family : fs.installedFamilies()) {
+            const TextFace face = *fs.textFace(sample(family, 17, bold, italic), 96);
+            rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width()});
+        }
+        TextFace missing = rows.front().face;
+        missing.id = 1 << 20;
+        missing.file = "/nonexistent/quorvel-missing.ttf";
+        rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width()});
+        ahead.prepare(rows);
+        QSet<int> faces;
+        for (const TextEngine::Request &r : rows)
+            faces.insert(r.face.id);
+        QCOMPARE(ahead.faces().openCount(), int(faces.size()) - 1);
+        QVERIFY(ahead.faces().hasFailed(missing.id));
+        const std::size_t rendered = ahead.glyphBytes();
+        QVERIFY(rendered > 0);
+        for (const TextEngine::Request &r : rows) {
+            QImage a(size, QImage::Format_RGB32), b(size, QImage::Format_RGB32);
+            a.fill(Qt::white);
+            b.fill(Qt::white);
+            QPainter pa(&a), pb(&b);
+            QCOMPARE(ahead.draw(pb, r.face, r.x, 4, r.text, Black), plain.draw(pa, r.face, r.x, 4, r.text, Black));
+            QVERIFY2(a == b, qPrintable(r.text));
+        }
+        QCOMPARE(ahead.glyphBytes(), rendered);
+
+        // The map: the face is open (measured), its cells rendered on copies.
+        const TextFace mapFace = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 23, bold, italic), 96);
+        const QStringList cells = latinCells();
+        QVERIFY(ahead.widths(mapFace, cells));
+        std::vector<TextEngine::Request> map;
+        for (const QString &c : cells)
+            map.push_back({mapFace, c, 2, 0, 40});
+        const std::size_t before = ahead.glyphBytes();
+        ahead.prepare(map);
+        QVERIFY(ahead.glyphBytes() > before + std::size_t(cells.size()) * 32);
+        const std::size_t all = ahead.glyphBytes();
+        for (const QString &c : cells) {
+            QImage a(40, 40, QImage::Format_RGB32), b(40, 40, QImage::Format_RGB32);
+            a.fill(Qt::white);
+            b.fill(Qt::white);
+            QPainter pa(&a), pb(&b);
+            plain.draw(pa, mapFace, 2, 4, c, Black);
+            ahead.draw(pb, mapFace, 2, 4, c, Black);
+            QVERIFY2(a == b, qPrintable(c));
+        }
+        QCOMPARE(ahead.glyphBytes(), all);
+    }
+
+    // A canvas gathers what it would draw where it would draw it: drawing
+    // right after renders nothing more, clipped cells included.
+    void canvasGathersWhatItDraws()
+    {
+        TextEngine &engine = FontSystem::instance().engine();
+        engine.setThreads(4);
+        const QStringList families = FontSystem::instance().installedFamilies();
+        Canvas canvas(96);
+        QImage img(300, 30 * int(families.size()), QImage::Format_RGB32);
+        auto rows = [&] {
+            for (qsizetype i = 0; i < families.size(); ++i) {
+                canvas.setFont(sample(families.at(i), 19));
+                const QRect cell(10, 30 * int(i), 150, 30);
+                canvas.textRect(cell, cell.x() + 2, cell.y() + 2, families.at(i) + QStringLiteral(" the quick brown fox"));
+            }
+        };
+        canvas.beginGathering(img.rect(), img.width());
+        rows();
+        canvas.endGathering();
+        const std::size_t rendered = engine.glyphBytes();
+        QVERIFY(rendered > 0);
+        QPainter p(&img);
+        canvas.begin(&p, img.rect());
+        rows();
+        canvas.end();
+        QCOMPARE(engine.glyphBytes(), rendered);
     }
 };
 
