@@ -66,11 +66,16 @@ QPoint CharGrid::cellAt(QPoint p) const
 
 void CharGrid::drawCharacters(Canvas &canvas) const
 {
+    QList<QPoint> at;
+    QStringList texts;
+    at.reserve(Rows * Columns);
+    texts.reserve(Rows * Columns);
     for (int row = 0; row < Rows; ++row)
         for (int column = 0; column < Columns; ++column) {
-            const QPoint at = textOrigin(row, column);
-            canvas.textOut(at.x(), at.y(), canvas.oneCharString(codeAt(row, column)));
+            at.append(textOrigin(row, column));
+            texts.append(canvas.oneCharString(codeAt(row, column)));
         }
+    canvas.textOuts(at, texts);
 }
 
 void CharGrid::drawHorizontalLines(Canvas &canvas) const

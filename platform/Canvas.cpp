@@ -52,16 +52,29 @@ bool isPaper(const QPainter *painter)
 
 Canvas::Canvas(int dpiY) : m_dpiY(dpiY > 0 ? dpiY : SystemMetrics::screenDpiY()) {}
 
-Canvas::~Canvas() = default;
+Canvas::~Canvas()
+{
+    end();
+}
 
 void Canvas::begin(QPainter *painter, const QRect &clip)
 {
+    // One paint on screen checks each font file once; a printout spans
+    // many event loops, so it does not hold the check off.
+    if (!m_inPass && painter && !isPaper(painter)) {
+        FontSystem::instance().engine().faces().beginPass();
+        m_inPass = true;
+    }
     m_painter = painter;
     m_clip = clip;
 }
 
 void Canvas::end()
 {
+    if (m_inPass) {
+        FontSystem::instance().engine().faces().endPass();
+        m_inPass = false;
+    }
     m_painter = nullptr;
     m_clip = QRect();
 }
@@ -210,19 +223,26 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         right = std::min(right, clip->x() + clip->width());
     const QString shown = visiblePrefix(text, right - x, px);
     const int height = fs.lineHeight(m_font, m_dpiY);
-    m_painter->save();
+    // A sample with no clip leaves the painter as it was; a map paint draws
+    // 224 of them, and saving the painter's state is costly.
+    const bool keepState = clip || !m_font.isSample;
+    if (keepState)
+        m_painter->save();
     if (clip)
         m_painter->setClipRect(*clip, Qt::IntersectClip);
     if (!m_font.isSample) {
         m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height), m_brush);
         drawQtText(m_font, x, y, shown, right);
-    } else {
-        if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, m_brush, isPaper(m_painter))) {
-            m_painter->fillRect(QRect(x, y, standInWidth(shown), height), m_brush);
-            drawStandIn(x, y, shown, right);
-        }
+    } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, m_brush, isPaper(m_painter))) {
+        if (!keepState)
+            m_painter->save();
+        m_painter->fillRect(QRect(x, y, standInWidth(shown), height), m_brush);
+        drawStandIn(x, y, shown, right);
+        if (!keepState)
+            m_painter->restore();
     }
-    m_painter->restore();
+    if (keepState)
+        m_painter->restore();
 }
 
 void Canvas::drawStandIn(int x, int y, const QString &text, int right)
@@ -241,6 +261,22 @@ void Canvas::drawStandIn(int x, int y, const QString &text, int right)
 void Canvas::textOut(int x, int y, const QString &text)
 {
     drawText(x, y, text, nullptr);
+}
+
+void Canvas::textOuts(const QList<QPoint> &at, const QStringList &texts)
+{
+    if (!m_gathering && m_painter && m_font.isSample && !isPaper(m_painter)) {
+        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+        const int width = m_painter->device() ? m_painter->device()->width() : 1 << 20;
+        QStringList shown;
+        shown.reserve(texts.size());
+        for (qsizetype i = 0; i < texts.size() && i < at.size(); ++i)
+            shown.append(visiblePrefix(texts.at(i), width - at.at(i).x(), px));
+        if (FontSystem::instance().drawSamples(*m_painter, m_font, m_dpiY, at, shown, m_brush))
+            return;
+    }
+    for (qsizetype i = 0; i < texts.size() && i < at.size(); ++i)
+        textOut(at.at(i).x(), at.at(i).y(), texts.at(i));
 }
 
 void Canvas::textRect(const QRect &r, int x, int y, const QString &text)

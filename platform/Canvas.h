@@ -85,6 +85,9 @@ public:
     // Text with its top-left corner at (x, y) on an opaque background of the
     // brush colour, not clipped by the canvas.
     virtual void textOut(int x, int y, const QString &text);
+    // Many texts, text i as textOut(at[i], texts[i]) draws it; samples on
+    // screen are composited at once (the map draws 224).
+    virtual void textOuts(const QList<QPoint> &at, const QStringList &texts);
     // Fill r with the brush, then draw the text at (x, y) clipped to r.
     virtual void textRect(const QRect &r, int x, int y, const QString &text);
     virtual void fillRect(const QRect &r);
@@ -128,6 +131,7 @@ protected:
         QString text;
         int x, left, right;
     };
+    bool m_inPass = false;
     bool m_gathering = false;
     std::pair<QPainter *, QRect> m_bound;
     int m_deviceWidth = 0;

@@ -67,6 +67,8 @@ struct FaceCache::Memory {
 
 struct FaceCache::Entry {
     int id = -1;
+    std::uint64_t checkedPass = 0;   // the pass its file was last checked in
+    int slot = 0;   // whose FreeType library holds it
     int fd = -1;
     // Small reads (a glyph, a table entry) come from a window of the file,
     // so loading a glyph costs a copy rather than a few system calls.
@@ -153,6 +155,7 @@ FaceCache::FaceCache() : m_memory(std::make_unique<Memory>())
 
 FaceCache::~FaceCache()
 {
+    closeDeferred(0, true);
     while (!m_open.empty())
         close(m_open.begin());
     for (FT_Library library : m_libraries)
@@ -257,6 +260,8 @@ FaceCache::Loose FaceCache::openLoose(int slot, int id, const char *file, int in
 {
     FT_Library library = slot <= 0 ? m_library : slot <= int(m_libraries.size()) ? m_libraries[std::size_t(slot - 1)] : nullptr;
     Loose loose(openEntry(library, id, file, index).release(), Closer{this});
+    if (loose)
+        loose->slot = std::max(slot, 0);
     if (loose && !setSize(*loose, std::clamp(px, 1, 16384)))
         loose.reset();
     return loose;
@@ -271,6 +276,7 @@ FaceCache::Face FaceCache::faceOf(const Entry &e)
     out.px = e.px;
     out.scale = e.scale;
     out.bitmapOnly = !FT_IS_SCALABLE(e.ft);
+    out.fileSize = std::int64_t(e.opened.st_size);
     return out;
 }
 
@@ -348,7 +354,9 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
     if (auto it = m_byId.find(id); it != m_byId.end()) {
         auto pos = *it;
         struct stat now {};
-        if (::fstat((*pos)->fd, &now) == 0 && sameFile(now, (*pos)->opened)) {
+        if ((m_passes > 0 && (*pos)->checkedPass == m_pass)
+            || (::fstat((*pos)->fd, &now) == 0 && sameFile(now, (*pos)->opened))) {
+            (*pos)->checkedPass = m_pass;
             m_open.splice(m_open.begin(), m_open, pos);
             e = pos->get();
         } else {
@@ -375,7 +383,47 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
 
 void FaceCache::trim()
 {
-    // The face just used stays, whatever it costs.
-    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || bytes() > MaxBytes))
-        close(std::prev(m_open.end()));
+    // The face just used stays, whatever it costs. Over the count, the
+    // oldest waits for closeDeferred(); over the bytes, it goes at once, the
+    // waiting ones first.
+    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || bytes() > MaxBytes)) {
+        if (bytes() > MaxBytes && !m_closing.empty()) {
+            closeDeferred(0, true);
+            continue;
+        }
+        const auto last = std::prev(m_open.end());
+        if (!m_deferClosing || bytes() > MaxBytes || m_closing.size() >= MaxClosing) {
+            close(last);
+            continue;
+        }
+        m_byId.remove((*last)->id);
+        m_closing.push_back(std::move(*last));
+        m_open.erase(last);
+    }
+}
+
+void FaceCache::closeDeferred(int slot, bool all)
+{
+    for (auto it = m_closing.begin(); it != m_closing.end();) {
+        if (all || (*it)->slot == slot) {
+            closeEntry(**it);
+            it = m_closing.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+std::vector<FaceCache::Loose> FaceCache::takeClosing(int slot)
+{
+    std::vector<Loose> taken;
+    for (auto it = m_closing.begin(); it != m_closing.end();) {
+        if ((*it)->slot == slot) {
+            taken.emplace_back(it->release(), Closer{this});
+            it = m_closing.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
 }

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -21,7 +23,7 @@ struct FT_StreamRec_;
 // face that cannot be opened is remembered and not tried again.
 class FaceCache {
 public:
-    static constexpr int MaxFaces = 128;
+    static constexpr int MaxFaces = 96;
     static constexpr std::size_t MaxBytes = std::size_t(32) << 20;
 
     // One open face at one pixel size. Valid until the next acquire.
@@ -35,6 +37,7 @@ public:
         // Bitmap-only faces draw a strike of their own size, scaled by this.
         double scale = 1;
         bool bitmapOnly = false;
+        std::int64_t fileSize = 0;
         explicit operator bool() const { return ft != nullptr; }
     };
 
@@ -72,6 +75,23 @@ public:
     Loose openLoose(int slot, int id, const char *file, int index, int px);
     // Makes slots 1..count ready; on the cache's own thread.
     void reserveSlots(int count);
+
+    // Between these, a face's file is checked for changes once, not at
+    // every acquire: a paint of 224 map cells checks it once. Passes nest.
+    void beginPass()
+    {
+        if (m_passes++ == 0)
+            ++m_pass;
+    }
+    void endPass() { m_passes = std::max(0, m_passes - 1); }
+
+    // Faces over the count wait to be closed by whoever holds their slot's
+    // library next (closing takes as long as opening), rather than in the
+    // paint that pushed them out. Faces over the bytes close at once.
+    void setDeferClosing(bool defer) { m_deferClosing = defer; }
+    // The faces waiting in a slot's library, taken on the cache's own
+    // thread for that slot's thread to close (by dropping them).
+    std::vector<Loose> takeClosing(int slot);
     static Face faceOf(const Loose &loose);
     // Takes a loose face into the cache and gives the open face of its id:
     // the loose one, or the one already open (the loose one is then closed).
@@ -91,6 +111,7 @@ private:
     static bool setSize(Entry &e, int px);
     static Face faceOf(const Entry &e);
     void trim();
+    void closeDeferred(int slot, bool all);
 
     struct Memory;
     std::unique_ptr<Memory> m_memory;
@@ -100,4 +121,9 @@ private:
     QHash<int, bool> m_failed;
     std::uint64_t m_serial = 0;
     std::vector<FT_Library> m_libraries;   // the slots' own
+    static constexpr std::size_t MaxClosing = 64;
+    std::uint64_t m_pass = 1;
+    int m_passes = 0;
+    bool m_deferClosing = false;
+    std::list<std::unique_ptr<Entry>> m_closing;
 };

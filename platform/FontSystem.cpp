@@ -135,6 +135,16 @@ struct FontSystem::Impl {
         return catalogue.resolve(s.family, s.style.bold, s.style.italic);
     }
     TextFace textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r);
+    // The face of a sample font, or nothing when no face is installed. The
+    // last one is kept: a map paint asks for one face 224 times.
+    std::optional<TextFace> sampleFace(const FontSpec &s, int dpi);
+    struct LastFace {
+        QString family;
+        bool bold = false, italic = false;
+        int px = 0;
+        std::optional<TextFace> face;
+    };
+    std::optional<LastFace> lastFace;
     FaceMetrics &read(int face);
     std::optional<LineMetrics> sizedMetrics(int face, int px);
     std::optional<LineMetrics> faceMetrics(int face, int px);
@@ -243,6 +253,20 @@ TextFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalo
     t.ascent = lm.ascent;
     t.descent = lm.descent;
     return t;
+}
+
+std::optional<TextFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dpi)
+{
+    const int px = pixelSize(s, dpi);
+    if (lastFace && lastFace->px == px && lastFace->bold == s.style.bold && lastFace->italic == s.style.italic
+        && lastFace->family == s.family)
+        return lastFace->face;
+    const FaceCatalogue::Resolution r = resolve(s);
+    std::optional<TextFace> face;
+    if (r.face >= 0)
+        face = textFace(s, dpi, r);
+    lastFace = LastFace{s.family, s.style.bold, s.style.italic, px, face};
+    return face;
 }
 
 QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool underline, bool strikeOut)
@@ -370,40 +394,49 @@ bool FontSystem::isSymbolFont(const FontSpec &request)
 
 std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QStringView text)
 {
-    const FaceCatalogue::Resolution r = d->resolve(request);
-    if (r.face < 0)
+    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    if (!face)
         return std::nullopt;
-    return d->engine.width(d->textFace(request, dpi, r), text);
+    return d->engine.width(*face, text);
 }
 
 std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int dpi, const QStringList &texts)
 {
-    const FaceCatalogue::Resolution r = d->resolve(request);
-    if (r.face < 0)
+    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    if (!face)
         return std::nullopt;
-    return d->engine.widths(d->textFace(request, dpi, r), texts);
+    return d->engine.widths(*face, texts);
 }
 
 std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                           QStringView text, const QColor &background, bool paper)
 {
-    const FaceCatalogue::Resolution r = d->resolve(request);
-    if (r.face < 0)
+    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    if (!face)
         return std::nullopt;
     const TextEngine::Paint paint{request.color, background, request.style.underline, request.style.strikeOut,
                                   paper};
-    return d->engine.draw(painter, d->textFace(request, dpi, r), x, top, text, paint);
+    return d->engine.draw(painter, *face, x, top, text, paint);
+}
+
+bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
+                             const QStringList &texts, const QColor &background)
+{
+    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    if (!face)
+        return false;
+    const TextEngine::Paint paint{request.color, background, request.style.underline, request.style.strikeOut,
+                                  false};
+    return d->engine.drawMany(painter, *face, at, texts, paint);
 }
 
 void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &requests)
 {
     std::vector<TextEngine::Request> prepared;
     prepared.reserve(requests.size());
-    for (const SampleRequest &s : requests) {
-        const FaceCatalogue::Resolution r = d->resolve(s.font);
-        if (r.face >= 0)
-            prepared.push_back({d->textFace(s.font, dpi, r), s.text, s.x, s.left, s.right});
-    }
+    for (const SampleRequest &s : requests)
+        if (const std::optional<TextFace> face = d->sampleFace(s.font, dpi))
+            prepared.push_back({*face, s.text, s.x, s.left, s.right});
     if (d->batches > 0)
         d->batched.insert(d->batched.end(), std::make_move_iterator(prepared.begin()),
                           std::make_move_iterator(prepared.end()));

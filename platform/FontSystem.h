@@ -3,6 +3,8 @@
 #include "FontSpec.h"
 
 #include <QFont>
+#include <QList>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -61,6 +63,11 @@ public:
     // Nothing, and nothing drawn, when the face cannot be opened.
     // The background, when valid, is filled behind the advance and the line.
     std::optional<int> sampleWidth(const FontSpec &request, int dpi, QStringView text);
+    // Many samples in one request on screen, the line of text i with its
+    // top-left at at[i], composited at once; false, and nothing drawn,
+    // when the face cannot be opened.
+    bool drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
+                     const QStringList &texts, const QColor &background);
     // The advances of many samples in one request, its face resolved once.
     std::optional<QList<int>> sampleWidths(const FontSpec &request, int dpi, const QStringList &texts);
     std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,

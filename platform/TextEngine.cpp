@@ -150,9 +150,9 @@ TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QT
     // mapping and every heap grows a page at a time, and each of those
     // changes to the address space stops the other threads' page faults:
     // heaps grow in large steps instead, and large blocks come from them.
-    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_TOP_PAD, 4 << 20);
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 8 << 20);
 }
 
 TextEngine::~TextEngine()
@@ -211,10 +211,10 @@ TextEngine::Run TextEngine::shape(hb_buffer_t *buffer, const FaceCache::Face &f,
 
 TextEngine::Run TextEngine::shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
 {
-    constexpr qsizetype RunsKept = 4096;
+    constexpr qsizetype RunsKept = 1024;
     if (text.size() > 64)
         return shape(m_buffer, f, face, text);
-    RunKey key{f.serial, f.px, face.bold, text.toString()};
+    RunKey key{f.serial, f.px, face.bold, std::u16string(text.utf16(), std::size_t(text.size()))};
     if (auto it = m_runs.constFind(key); it != m_runs.constEnd())
         return *it;
     Run run = shape(m_buffer, f, face, text);
@@ -415,6 +415,7 @@ void TextEngine::prepare(const std::vector<Request> &requests)
     // a copy of it; many more are split over several copies.
     constexpr std::size_t GlyphsForCopy = 8;
     constexpr std::size_t GlyphsPerCopy = 24;
+    constexpr std::int64_t CopyBytes = std::int64_t(4) << 20;
 
     // The texts of each face, size and rendering mode.
     QHash<quint64, std::vector<const Request *>> groups;
@@ -456,7 +457,10 @@ void TextEngine::prepare(const std::vector<Request> &requests)
             }
         if (missing.size() < GlyphsForCopy)
             continue;
-        const std::size_t copies = std::clamp<std::size_t>(missing.size() / GlyphsPerCopy, 1, std::size_t(m_threads));
+        // Each copy holds what the face holds: a large font gets fewer.
+        const std::size_t affordable = std::size_t(std::max<std::int64_t>(1, CopyBytes / std::max<std::int64_t>(f.fileSize, 1)));
+        const std::size_t copies = std::clamp<std::size_t>(missing.size() / GlyphsPerCopy, 1,
+                                                           std::min(std::size_t(m_threads), affordable));
         const std::size_t each = (missing.size() + copies - 1) / copies;
         for (std::size_t from = 0; from < missing.size(); from += each) {
             auto job = std::make_unique<Job>();
@@ -473,19 +477,26 @@ void TextEngine::prepare(const std::vector<Request> &requests)
     // The helpers and this thread take jobs until none is left; nothing
     // else touches the caches meanwhile.
     if (!m_pool) {
+        m_faces.setDeferClosing(true);
         m_pool = std::make_unique<QThreadPool>();
         m_pool->setMaxThreadCount(m_threads - 1);
         m_pool->setExpiryTimeout(-1);
     }
     // Each thread opens its faces in a FreeType library of its own, so that
     // opening never waits for another thread.
+    // Faces pushed out earlier are closed here too, each by the thread
+    // whose library holds it.
+    const int helpers = std::min(m_threads - 1, int(jobs.size()) - 1);
+    m_faces.reserveSlots(helpers);
+    std::vector<std::vector<FaceCache::Loose>> closing;
+    for (int slot = 0; slot <= helpers; ++slot)
+        closing.push_back(m_faces.takeClosing(slot));
     std::atomic<std::size_t> next = 0;
     const auto work = [&](int slot) {
+        closing[std::size_t(slot)].clear();
         for (std::size_t i; (i = next++) < jobs.size();)
             run(*jobs[i], slot);
     };
-    const int helpers = std::min(m_threads - 1, int(jobs.size()) - 1);
-    m_faces.reserveSlots(helpers);
     // Not the pool's waitForDone(): it ends the pool's threads as well.
     QSemaphore done;
     for (int i = 0; i < helpers; ++i)
@@ -592,8 +603,43 @@ struct Piece {
 // The masks and boxes of a text as one image of `area` in `color`. Masks
 // drawn at their own size are added up directly, the common case; a scaled
 // mask or a box takes a painter.
+// The colour of each coverage value.
+struct Shades {
+    QRgb of[256];
+    explicit Shades(const QColor &color)
+    {
+        const QRgb rgba = color.rgba();
+        for (int a = 0; a < 256; ++a)
+            of[a] = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), qAlpha(rgba) * a / 255));
+    }
+};
+
+// A mask drawn at its own size, at whole pixels: added up directly.
+bool isPlain(const Piece &piece)
+{
+    const QRect at = piece.target.toAlignedRect();
+    return piece.box.isEmpty() && !piece.colour && QRectF(at) == piece.target && at.size() == piece.image.size()
+        && piece.image.format() == QImage::Format_Alpha8;
+}
+
 QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const QColor &color)
 {
+    // One plain mask (a map cell, the magnifier): shaded straight from it.
+    if (pieces.size() == 1 && isPlain(pieces.front())) {
+        const Piece &piece = pieces.front();
+        const QRect at = piece.target.toAlignedRect();
+        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (layer.isNull())
+            return {};
+        const Shades shades(color);
+        for (int y = 0; y < area.height(); ++y) {
+            const uchar *src = piece.image.constScanLine(y + area.y() - at.y()) + (area.x() - at.x());
+            auto *dst = reinterpret_cast<QRgb *>(layer.scanLine(y));
+            for (int x = 0; x < area.width(); ++x)
+                dst[x] = shades.of[src[x]];
+        }
+        return layer;
+    }
     QImage coverage(area.size(), QImage::Format_Alpha8);
     if (coverage.isNull())
         return {};
@@ -603,8 +649,7 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
         if (piece.colour)
             continue;
         const QRect at = piece.target.toAlignedRect();
-        if (piece.box.isEmpty() && QRectF(at) == piece.target && at.size() == piece.image.size()
-            && piece.image.format() == QImage::Format_Alpha8) {
+        if (isPlain(piece)) {
             const QRect part = at & area;
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 const uchar *src = piece.image.constScanLine(y - at.y()) + (part.x() - at.x());
@@ -629,36 +674,40 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
     QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull())
         return {};
-    QRgb shade[256];
-    const QRgb rgba = color.rgba();
-    for (int a = 0; a < 256; ++a)
-        shade[a] = qPremultiply(qRgba(qRed(rgba), qGreen(rgba), qBlue(rgba), qAlpha(rgba) * a / 255));
+    const Shades shades(color);
     for (int y = 0; y < area.height(); ++y) {
         const uchar *src = coverage.constScanLine(y);
         auto *dst = reinterpret_cast<QRgb *>(layer.scanLine(y));
         for (int x = 0; x < area.width(); ++x)
-            dst[x] = shade[src[x]];
+            dst[x] = shades.of[src[x]];
     }
     return layer;
 }
 
-} // namespace
 
-void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
-                              int baseline, const Run &run, const QColor &color)
+// Where on the painter's device drawing can show.
+QRect visibleArea(const QPainter &painter)
 {
     QRect visible = painter.device() ? QRect(0, 0, painter.device()->width(), painter.device()->height())
                                      : QRect(-(1 << 20), -(1 << 20), 1 << 21, 1 << 21);
     if (painter.hasClipping())
         visible &= painter.clipBoundingRect().toAlignedRect();
-    if (visible.isEmpty())
-        return;
+    return visible;
+}
 
-    // What each glyph puts where; copied, since rendering one glyph may move
-    // the cached others.
+} // namespace
+
+// What a paint puts on screen: each glyph's mask, colour image or box.
+struct TextEngine::Layer {
     std::vector<Piece> pieces;
-    pieces.reserve(run.glyphs.size());
-    QRectF masks;
+    QRectF masks;   // the masks' and boxes' bounds
+};
+
+void TextEngine::place(Layer &layer, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+                       const Run &run, const QRect &visible)
+{
+    // Copied, since rendering one glyph may move the cached others.
+    layer.pieces.reserve(layer.pieces.size() + run.glyphs.size());
     const int reach = std::max(face.px, 1) * 2;
     for (const Placed &pl : run.glyphs) {
         const int gx = x + pl.x, gy = baseline + pl.y;
@@ -678,25 +727,65 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const
             continue;
         }
         if (!piece.colour)
-            masks |= piece.target;
-        pieces.push_back(std::move(piece));
+            layer.masks |= piece.target;
+        layer.pieces.push_back(std::move(piece));
     }
+}
 
+void TextEngine::composite(QPainter &painter, const Layer &layer, const QRect &visible, const QColor &color)
+{
     // Coverage goes into a layer just large enough, which is then painted in
     // the text colour, so a mask is cached once for every colour it is
     // drawn in. Colour glyphs keep their own colours.
-    const QRect area = masks.toAlignedRect() & visible;
+    const QRect area = layer.masks.toAlignedRect() & visible;
     if (!area.isEmpty()) {
-        const QImage layer = coverageLayer(area, pieces, color);
-        if (!layer.isNull())
-            painter.drawImage(area.topLeft(), layer);
+        const QImage image = coverageLayer(area, layer.pieces, color);
+        if (!image.isNull())
+            painter.drawImage(area.topLeft(), image);
     }
+    if (std::none_of(layer.pieces.begin(), layer.pieces.end(), [](const Piece &p) { return p.colour; }))
+        return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const Piece &piece : pieces)
+    for (const Piece &piece : layer.pieces)
         if (piece.colour)
             painter.drawImage(piece.target, piece.image);
     painter.restore();
+}
+
+void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+                              int baseline, const Run &run, const QColor &color)
+{
+    const QRect visible = visibleArea(painter);
+    if (visible.isEmpty())
+        return;
+    Layer layer;
+    place(layer, f, face, x, baseline, run, visible);
+    composite(painter, layer, visible, color);
+}
+
+bool TextEngine::drawMany(QPainter &painter, const TextFace &face, const QList<QPoint> &at,
+                          const QStringList &texts, const Paint &paint)
+{
+    const FaceCache::Face f = acquire(face);
+    if (!f)
+        return false;
+    const QRect visible = visibleArea(painter);
+    Layer layer;
+    for (qsizetype i = 0; i < texts.size() && i < at.size(); ++i) {
+        const Run run = shape(f, face, texts.at(i));
+        const int x = at.at(i).x(), top = at.at(i).y();
+        if (paint.background.isValid())
+            painter.fillRect(QRect(x, top, std::max(run.width, 0), face.ascent + face.descent), paint.background);
+        if (!visible.isEmpty())
+            place(layer, f, face, x, top + face.ascent, run, visible);
+        if (paint.underline || paint.strikeOut)
+            drawLines(painter, f, face, x, top + face.ascent, std::max(run.width, 0), paint.color, paint.underline,
+                      paint.strikeOut);
+    }
+    if (!visible.isEmpty())
+        composite(painter, layer, visible, paint.color);
+    return true;
 }
 
 void TextEngine::drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,

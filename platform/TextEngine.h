@@ -8,12 +8,15 @@
 #include <QImage>
 #include <QList>
 #include <QPainterPath>
+#include <QPoint>
+#include <QRect>
 #include <QStringList>
 #include <QStringView>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QPainter;
@@ -44,7 +47,7 @@ class TextEngine {
 public:
     // Rendered glyphs kept, in two halves: when the newer fills up, the older
     // goes; a glyph met again moves to the newer.
-    static constexpr std::size_t GlyphBytes = std::size_t(12) << 20;
+    static constexpr std::size_t GlyphBytes = std::size_t(6) << 20;
 
     TextEngine();
     ~TextEngine();
@@ -87,6 +90,13 @@ public:
     // per core up to 8 unless set.
     void setThreads(int threads);
     int threads() const { return m_threads; }
+
+    // Many texts in one face on screen, the line of text i with its top-left
+    // at at[i], each on its background, as draw() would draw them one by
+    // one but composited at once. False, and nothing drawn, when the face
+    // cannot be opened.
+    bool drawMany(QPainter &painter, const TextFace &face, const QList<QPoint> &at, const QStringList &texts,
+                  const Paint &paint);
 
     // Whether the face's own character map is a Microsoft symbol map.
     bool isSymbolFace(const TextFace &face);
@@ -148,6 +158,10 @@ private:
     void store(const Key &key, Glyph &&g);
     std::uint32_t mode(const TextFace &face, bool paper) const;
     int boldStrength(const FaceCache::Face &f) const;   // 26.6, at the face's size
+    struct Layer;
+    void place(Layer &layer, const FaceCache::Face &f, const TextFace &face, int x, int baseline, const Run &run,
+               const QRect &visible);
+    static void composite(QPainter &painter, const Layer &layer, const QRect &visible, const QColor &color);
     void drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
                       const Run &run, const QColor &color);
     void drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
@@ -159,12 +173,12 @@ private:
         std::uint64_t serial;
         int px;
         bool bold;
-        QString text;
+        std::u16string text;   // a short one needs no allocation
         bool operator==(const RunKey &) const = default;
     };
     friend size_t qHash(const RunKey &k, size_t seed) noexcept
     {
-        return qHashMulti(seed, k.serial, k.px, k.bold, k.text);
+        return qHashMulti(seed, k.serial, k.px, k.bold, QStringView(k.text.data(), qsizetype(k.text.size())));
     }
 
     FaceCache m_faces;

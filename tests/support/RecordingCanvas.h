@@ -34,6 +34,11 @@ public:
     int textHeight(const QString &t) override { return extent(m_font, t).height(); }
     QList<QSize> textExtents(const QStringList &texts) override;
     void textOut(int x, int y, const QString &t) override;
+    void textOuts(const QList<QPoint> &at, const QStringList &texts) override
+    {
+        for (qsizetype i = 0; i < texts.size() && i < at.size(); ++i)
+            textOut(at.at(i).x(), at.at(i).y(), texts.at(i));
+    }
     void textRect(const QRect &r, int x, int y, const QString &t) override;
     void fillRect(const QRect &r) override;
     void lineTo(int x, int y) override;
