@@ -155,7 +155,6 @@ FaceCache::FaceCache() : m_memory(std::make_unique<Memory>())
 
 FaceCache::~FaceCache()
 {
-    closeDeferred(0, true);
     while (!m_open.empty())
         close(m_open.begin());
     for (FT_Library library : m_libraries)
@@ -383,47 +382,7 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
 
 void FaceCache::trim()
 {
-    // The face just used stays, whatever it costs. Over the count, the
-    // oldest waits for closeDeferred(); over the bytes, it goes at once, the
-    // waiting ones first.
-    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || bytes() > MaxBytes)) {
-        if (bytes() > MaxBytes && !m_closing.empty()) {
-            closeDeferred(0, true);
-            continue;
-        }
-        const auto last = std::prev(m_open.end());
-        if (!m_deferClosing || bytes() > MaxBytes || m_closing.size() >= MaxClosing) {
-            close(last);
-            continue;
-        }
-        m_byId.remove((*last)->id);
-        m_closing.push_back(std::move(*last));
-        m_open.erase(last);
-    }
-}
-
-void FaceCache::closeDeferred(int slot, bool all)
-{
-    for (auto it = m_closing.begin(); it != m_closing.end();) {
-        if (all || (*it)->slot == slot) {
-            closeEntry(**it);
-            it = m_closing.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-std::vector<FaceCache::Loose> FaceCache::takeClosing(int slot)
-{
-    std::vector<Loose> taken;
-    for (auto it = m_closing.begin(); it != m_closing.end();) {
-        if ((*it)->slot == slot) {
-            taken.emplace_back(it->release(), Closer{this});
-            it = m_closing.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    return taken;
+    // The face just used stays, whatever it costs.
+    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || bytes() > MaxBytes))
+        close(std::prev(m_open.end()));
 }

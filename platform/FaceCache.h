@@ -85,13 +85,6 @@ public:
     }
     void endPass() { m_passes = std::max(0, m_passes - 1); }
 
-    // Faces over the count wait to be closed by whoever holds their slot's
-    // library next (closing takes as long as opening), rather than in the
-    // paint that pushed them out. Faces over the bytes close at once.
-    void setDeferClosing(bool defer) { m_deferClosing = defer; }
-    // The faces waiting in a slot's library, taken on the cache's own
-    // thread for that slot's thread to close (by dropping them).
-    std::vector<Loose> takeClosing(int slot);
     static Face faceOf(const Loose &loose);
     // Takes a loose face into the cache and gives the open face of its id:
     // the loose one, or the one already open (the loose one is then closed).
@@ -111,7 +104,6 @@ private:
     static bool setSize(Entry &e, int px);
     static Face faceOf(const Entry &e);
     void trim();
-    void closeDeferred(int slot, bool all);
 
     struct Memory;
     std::unique_ptr<Memory> m_memory;
@@ -121,9 +113,6 @@ private:
     QHash<int, bool> m_failed;
     std::uint64_t m_serial = 0;
     std::vector<FT_Library> m_libraries;   // the slots' own
-    static constexpr std::size_t MaxClosing = 64;
     std::uint64_t m_pass = 1;
     int m_passes = 0;
-    bool m_deferClosing = false;
-    std::list<std::unique_ptr<Entry>> m_closing;
 };

@@ -150,9 +150,9 @@ TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QT
     // mapping and every heap grows a page at a time, and each of those
     // changes to the address space stops the other threads' page faults:
     // heaps grow in large steps instead, and large blocks come from them.
-    mallopt(M_TOP_PAD, 4 << 20);
+    mallopt(M_TOP_PAD, 2 << 20);
     mallopt(M_MMAP_THRESHOLD, 8 << 20);
-    mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 2 << 20);
 }
 
 TextEngine::~TextEngine()
@@ -477,23 +477,16 @@ void TextEngine::prepare(const std::vector<Request> &requests)
     // The helpers and this thread take jobs until none is left; nothing
     // else touches the caches meanwhile.
     if (!m_pool) {
-        m_faces.setDeferClosing(true);
         m_pool = std::make_unique<QThreadPool>();
         m_pool->setMaxThreadCount(m_threads - 1);
         m_pool->setExpiryTimeout(-1);
     }
     // Each thread opens its faces in a FreeType library of its own, so that
     // opening never waits for another thread.
-    // Faces pushed out earlier are closed here too, each by the thread
-    // whose library holds it.
     const int helpers = std::min(m_threads - 1, int(jobs.size()) - 1);
     m_faces.reserveSlots(helpers);
-    std::vector<std::vector<FaceCache::Loose>> closing;
-    for (int slot = 0; slot <= helpers; ++slot)
-        closing.push_back(m_faces.takeClosing(slot));
     std::atomic<std::size_t> next = 0;
     const auto work = [&](int slot) {
-        closing[std::size_t(slot)].clear();
         for (std::size_t i; (i = next++) < jobs.size();)
             run(*jobs[i], slot);
     };
