@@ -35,6 +35,9 @@
 
 TMainForm::~TMainForm()
 {
+    // The map may lose the focus while the window's children go, after
+    // this object is gone: nothing of it may run then.
+    CharsPaintBox->onFocusLost = nullptr;
     FormDestroy();
     // The end of the run: the help viewer is told to close, opened or not.
     m_help->quit();
