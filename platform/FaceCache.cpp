@@ -382,6 +382,8 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
 
 void FaceCache::trim()
 {
+    if (m_holdTrim)
+        return;
     // The face just used stays, whatever it costs.
     while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || bytes() > MaxBytes))
         close(std::prev(m_open.end()));

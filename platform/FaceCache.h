@@ -75,6 +75,10 @@ public:
     Loose openLoose(int slot, int id, const char *file, int index, int px);
     // Makes slots 1..count ready; on the cache's own thread.
     void reserveSlots(int count);
+    // While held, no face is closed for the bounds (other threads may be
+    // opening faces in the slots' libraries); trim() applies them again.
+    void holdTrim(bool hold) { m_holdTrim = hold; }
+    void trim();
 
     // Between these, a face's file is checked for changes once, not at
     // every acquire: a paint of 224 map cells checks it once. Passes nest.
@@ -103,7 +107,6 @@ private:
     void close(std::list<std::unique_ptr<Entry>>::iterator it);
     static bool setSize(Entry &e, int px);
     static Face faceOf(const Entry &e);
-    void trim();
 
     struct Memory;
     std::unique_ptr<Memory> m_memory;
@@ -113,6 +116,7 @@ private:
     QHash<int, bool> m_failed;
     std::uint64_t m_serial = 0;
     std::vector<FT_Library> m_libraries;   // the slots' own
+    bool m_holdTrim = false;
     std::uint64_t m_pass = 1;
     int m_passes = 0;
 };

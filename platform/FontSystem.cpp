@@ -121,7 +121,6 @@ struct FontSystem::Impl {
     QHash<quint64, std::list<KeptFont>::iterator> keptByKey;
     bool postRoutineAdded = false;
     int batches = 0;
-    std::vector<TextEngine::Request> batched;
 
     Impl() : metrics(std::size_t(catalogue.faceCount())) {}
     ~Impl()
@@ -438,23 +437,21 @@ void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &reque
         if (const std::optional<TextFace> face = d->sampleFace(s.font, dpi))
             prepared.push_back({*face, s.text, s.x, s.left, s.right});
     if (d->batches > 0)
-        d->batched.insert(d->batched.end(), std::make_move_iterator(prepared.begin()),
-                          std::make_move_iterator(prepared.end()));
+        d->engine.submit(prepared);
     else
         d->engine.prepare(prepared);
 }
 
 FontSystem::Batch::Batch()
 {
-    ++FontSystem::instance().d->batches;
+    Impl &d = *FontSystem::instance().d;
+    ++d.batches;
+    d.engine.begin();
 }
 
 FontSystem::Batch::~Batch()
 {
     Impl &d = *FontSystem::instance().d;
-    if (--d.batches > 0)
-        return;
-    std::vector<TextEngine::Request> requests = std::move(d.batched);
-    d.batched.clear();
-    d.engine.prepare(requests);
+    --d.batches;
+    d.engine.finish();
 }

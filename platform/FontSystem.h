@@ -84,9 +84,9 @@ public:
         int right = 0;
     };
     void prepareSamples(int dpi, const std::vector<SampleRequest> &requests);
-    // While one lives, prepareSamples() only collects; when the last goes,
-    // everything collected is prepared at once, so that several views
-    // about to repaint share the threads.
+    // While one lives, prepareSamples() hands its samples to the helper
+    // threads and returns, so that this thread goes on gathering the next
+    // view's; when the last goes, it joins in and waits for them all.
     class Batch {
     public:
         Batch();

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -155,10 +157,6 @@ TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QT
     mallopt(M_TRIM_THRESHOLD, 2 << 20);
 }
 
-TextEngine::~TextEngine()
-{
-    hb_buffer_destroy(m_buffer);
-}
 
 FaceCache::Face TextEngine::acquire(const TextFace &face)
 {
@@ -407,20 +405,77 @@ void TextEngine::setThreads(int threads)
         m_pool->setMaxThreadCount(std::max(1, m_threads - 1));
 }
 
+// Rendering ahead under way: the requests given, the jobs made of them,
+// and the helper threads taking them.
+struct TextEngine::Session {
+    int depth = 0;
+    std::deque<std::vector<Request>> requests;   // jobs point into these
+    std::deque<std::unique_ptr<Job>> jobs;
+    std::mutex lock;                             // guards the three below
+    std::size_t next = 0;                        // the next job to take
+    std::vector<int> freeSlots;                  // FreeType libraries no helper holds
+    int running = 0;
+    int started = 0;                             // only this thread counts these
+    QSemaphore ended;                            // once from each helper
+};
+
+TextEngine::~TextEngine()
+{
+    // No helper may outlive what it works on.
+    if (m_session && m_session->depth > 0) {
+        m_session->depth = 1;
+        finish();
+    }
+    hb_buffer_destroy(m_buffer);
+}
+
 void TextEngine::prepare(const std::vector<Request> &requests)
 {
-    if (m_threads < 2 || requests.size() < 2)
+    begin();
+    submit(requests);
+    finish();
+}
+
+void TextEngine::begin()
+{
+    if (m_threads < 2)
         return;
+    if (!m_session)
+        m_session = std::make_unique<Session>();
+    Session &s = *m_session;
+    if (s.depth++ > 0)
+        return;
+    if (!m_pool) {
+        m_pool = std::make_unique<QThreadPool>();
+        m_pool->setMaxThreadCount(m_threads - 1);
+        m_pool->setExpiryTimeout(-1);
+    }
+    // Each helper opens its faces in a FreeType library of its own (this
+    // thread's is slot 0), so that opening never waits for another thread;
+    // while helpers run, the cache closes nothing.
+    m_faces.reserveSlots(m_threads - 1);
+    s.freeSlots.clear();
+    for (int slot = m_threads - 1; slot >= 1; --slot)
+        s.freeSlots.push_back(slot);
+    m_faces.holdTrim(true);
+}
+
+void TextEngine::submit(const std::vector<Request> &requests)
+{
+    if (!m_session || m_session->depth == 0 || requests.empty())
+        return;
+    Session &s = *m_session;
     // An open face's missing glyphs below this many are not worth opening
     // a copy of it; many more are split over several copies.
     constexpr std::size_t GlyphsForCopy = 8;
     constexpr std::size_t GlyphsPerCopy = 24;
     constexpr std::int64_t CopyBytes = std::int64_t(4) << 20;
 
+    const std::vector<Request> &kept = s.requests.emplace_back(requests);
     // The texts of each face, size and rendering mode.
     QHash<quint64, std::vector<const Request *>> groups;
     std::vector<quint64> order;
-    for (const Request &r : requests) {
+    for (const Request &r : kept) {
         if (r.text.isEmpty() || r.left >= r.right || m_faces.hasFailed(r.face.id))
             continue;
         const quint64 key = (quint64(quint32(r.face.id)) << 32) | (quint64(std::clamp(r.face.px, 1, 16384)) << 9)
@@ -471,36 +526,69 @@ void TextEngine::prepare(const std::vector<Request> &requests)
             jobs.push_back(std::move(job));
         }
     }
-    if (jobs.size() < 2)
+    if (jobs.empty())
         return;
 
-    // The helpers and this thread take jobs until none is left; nothing
-    // else touches the caches meanwhile.
-    if (!m_pool) {
-        m_pool = std::make_unique<QThreadPool>();
-        m_pool->setMaxThreadCount(m_threads - 1);
-        m_pool->setExpiryTimeout(-1);
+    // Queued, and helpers started for them; this thread goes on with its
+    // own work and joins in at finish().
+    int start = 0;
+    {
+        const std::lock_guard guard(s.lock);
+        for (std::unique_ptr<Job> &job : jobs)
+            s.jobs.push_back(std::move(job));
+        const int waiting = int(s.jobs.size() - s.next);
+        start = std::max(0, std::min(m_threads - 1 - s.running, waiting));
+        s.running += start;
     }
-    // Each thread opens its faces in a FreeType library of its own, so that
-    // opening never waits for another thread.
-    const int helpers = std::min(m_threads - 1, int(jobs.size()) - 1);
-    m_faces.reserveSlots(helpers);
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&](int slot) {
-        for (std::size_t i; (i = next++) < jobs.size();)
-            run(*jobs[i], slot);
-    };
-    // Not the pool's waitForDone(): it ends the pool's threads as well.
-    QSemaphore done;
-    for (int i = 0; i < helpers; ++i)
-        m_pool->start([&work, &done, slot = i + 1] {
-            work(slot);
-            done.release();
+    for (int i = 0; i < start; ++i) {
+        ++s.started;
+        m_pool->start([this, &s] {
+            int slot = 0;
+            {
+                const std::lock_guard guard(s.lock);
+                slot = s.freeSlots.back();
+                s.freeSlots.pop_back();
+            }
+            for (;;) {
+                Job *job = nullptr;
+                {
+                    const std::lock_guard guard(s.lock);
+                    if (s.next < s.jobs.size()) {
+                        job = s.jobs[s.next++].get();
+                    } else {
+                        s.freeSlots.push_back(slot);
+                        --s.running;
+                        break;
+                    }
+                }
+                run(*job, slot);
+            }
+            s.ended.release();
         });
-    work(0);
-    done.acquire(helpers);
+    }
+}
 
-    for (const std::unique_ptr<Job> &job : jobs) {
+void TextEngine::finish()
+{
+    if (!m_session || m_session->depth == 0 || --m_session->depth > 0)
+        return;
+    Session &s = *m_session;
+    for (;;) {
+        Job *job = nullptr;
+        {
+            const std::lock_guard guard(s.lock);
+            if (s.next < s.jobs.size())
+                job = s.jobs[s.next++].get();
+        }
+        if (!job)
+            break;
+        run(*job, 0);
+    }
+    s.ended.acquire(s.started);
+    s.started = 0;
+    m_faces.holdTrim(false);
+
+    for (const std::unique_ptr<Job> &job : s.jobs) {
         const TextFace &face = *job->face;
         std::uint64_t serial = 0;
         if (job->abandoned) {
@@ -523,6 +611,11 @@ void TextEngine::prepare(const std::vector<Request> &requests)
                 store(k, std::move(g));
         }
     }
+    // Copies not taken in, and any loose face left, close here.
+    s.jobs.clear();
+    s.requests.clear();
+    s.next = 0;
+    m_faces.trim();
 }
 
 void TextEngine::store(const Key &key, Glyph &&g)

@@ -86,6 +86,13 @@ public:
     // rendered into the cache. Drawing them afterwards is then mostly
     // copying. Doing nothing here changes nothing but the time.
     void prepare(const std::vector<Request> &requests);
+    // The same in steps: between begin() and finish() the requests given to
+    // submit() are rendered on other threads while this one goes on; finish()
+    // joins in and takes what they made into the caches. Nothing is drawn or
+    // evicted meanwhile by the helpers; begin() and finish() nest.
+    void begin();
+    void submit(const std::vector<Request> &requests);
+    void finish();
     // Threads prepare() uses, this one included (1: it does nothing); one
     // per core up to 8 unless set.
     void setThreads(int threads);
@@ -151,6 +158,7 @@ private:
     Run shape(const FaceCache::Face &f, const TextFace &face, QStringView text);
     Run shape(hb_buffer_t *buffer, const FaceCache::Face &f, const TextFace &face, QStringView text) const;
     struct Job;
+    struct Session;
     void run(Job &job, int slot);
     bool cached(const Key &key) const { return m_new.contains(key) || m_old.contains(key); }
     static bool visible(const Placed &p, const TextFace &face, int x, int left, int right);
@@ -190,5 +198,6 @@ private:
     std::size_t m_newBytes = 0, m_oldBytes = 0;
     Glyph m_failed;
     std::unique_ptr<QThreadPool> m_pool;
+    std::unique_ptr<Session> m_session;
     int m_threads = 1;
 };
