@@ -22,6 +22,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -622,7 +623,11 @@ void TextEngine::store(const Key &key, Glyph &&g)
 {
     const std::size_t cost = costOf(g);
     if (m_newBytes + cost > GlyphBytes / 2) {
-        m_old = std::move(m_new);
+        // The older half goes: thousands of glyphs, freed on a helper
+        // thread when there is one, since freeing them takes milliseconds.
+        QHash<Key, Glyph> gone = std::exchange(m_old, std::move(m_new));
+        if (m_pool)
+            m_pool->start([gone = std::move(gone)]() mutable { gone = {}; });
         m_oldBytes = m_newBytes;
         m_new = {};
         m_newBytes = 0;

@@ -411,6 +411,45 @@ private slots:
         QCOMPARE(ahead.glyphBytes(), all);
     }
 
+    // In steps, as a Page Down does it: rows handed over, a face measured
+    // here meanwhile (the map's), its cells and more rows handed over; the
+    // end leaves everything the drawing needs, drawn as without.
+    void renderingAheadInSteps()
+    {
+        FontSystem &fs = FontSystem::instance();
+        TextEngine plain, ahead;
+        plain.setThreads(1);
+        ahead.setThreads(3);
+        std::vector<TextEngine::Request> first, second, cells;
+        const QStringList families = fs.installedFamilies();
+        for (qsizetype i = 0; i < families.size(); ++i)
+            (i % 2 ? second : first)
+                .push_back({*fs.textFace(sample(families.at(i), 21), 96), families.at(i) + QStringLiteral(" Qz"), 2, 0, 300});
+        const TextFace mapFace = *fs.textFace(sample(families.at(1), 15), 96);
+        for (const QString &c : latinCells())
+            cells.push_back({mapFace, c, 1, 0, 30});
+        ahead.begin();
+        ahead.submit(first);
+        QStringList texts;
+        for (const TextEngine::Request &r : cells)
+            texts << r.text;
+        QVERIFY(ahead.widths(mapFace, texts));
+        ahead.submit(cells);
+        ahead.submit(second);
+        ahead.finish();
+        const std::size_t rendered = ahead.glyphBytes();
+        for (const std::vector<TextEngine::Request> *part : {&first, &second, &cells})
+            for (const TextEngine::Request &r : *part) {
+                QImage a(300, 40, QImage::Format_RGB32), b(300, 40, QImage::Format_RGB32);
+                a.fill(Qt::white);
+                b.fill(Qt::white);
+                QPainter pa(&a), pb(&b);
+                QCOMPARE(ahead.draw(pb, r.face, r.x, 2, r.text, Black), plain.draw(pa, r.face, r.x, 2, r.text, Black));
+                QVERIFY2(a == b, qPrintable(r.text));
+            }
+        QCOMPARE(ahead.glyphBytes(), rendered);
+    }
+
     // A canvas gathers what it would draw where it would draw it: drawing
     // right after renders nothing more, clipped cells included.
     void canvasGathersWhatItDraws()
