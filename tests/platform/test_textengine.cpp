@@ -171,9 +171,17 @@ QStringList latinCells()
     return cells;
 }
 
-} // namespace
-
-namespace {
+// The request drawn by both engines on white: the same width and pixels.
+bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request &r, QSize size, int top)
+{
+    QImage a(size, QImage::Format_RGB32), b(size, QImage::Format_RGB32);
+    a.fill(Qt::white);
+    b.fill(Qt::white);
+    QPainter pa(&a), pb(&b);
+    const std::optional<int> wa = plain.draw(pa, r.face, r.x, top, r.text, Black);
+    const std::optional<int> wb = ahead.draw(pb, r.face, r.x, top, r.text, Black);
+    return wa == wb && a == b;
+}
 
 } // namespace
 
@@ -378,14 +386,8 @@ private slots:
         QVERIFY(ahead.faces().hasFailed(missing.id));
         const std::size_t rendered = ahead.glyphBytes();
         QVERIFY(rendered > 0);
-        for (const TextEngine::Request &r : rows) {
-            QImage a(size, QImage::Format_RGB32), b(size, QImage::Format_RGB32);
-            a.fill(Qt::white);
-            b.fill(Qt::white);
-            QPainter pa(&a), pb(&b);
-            QCOMPARE(ahead.draw(pb, r.face, r.x, 4, r.text, Black), plain.draw(pa, r.face, r.x, 4, r.text, Black));
-            QVERIFY2(a == b, qPrintable(r.text));
-        }
+        for (const TextEngine::Request &r : rows)
+            QVERIFY2(drawsAlike(plain, ahead, r, size, 4), qPrintable(r.text));
         QCOMPARE(ahead.glyphBytes(), rendered);
 
         // The map: the face is open (measured), its cells rendered on copies.
@@ -399,15 +401,8 @@ private slots:
         ahead.prepare(map);
         QVERIFY(ahead.glyphBytes() > before + std::size_t(cells.size()) * 32);
         const std::size_t all = ahead.glyphBytes();
-        for (const QString &c : cells) {
-            QImage a(40, 40, QImage::Format_RGB32), b(40, 40, QImage::Format_RGB32);
-            a.fill(Qt::white);
-            b.fill(Qt::white);
-            QPainter pa(&a), pb(&b);
-            plain.draw(pa, mapFace, 2, 4, c, Black);
-            ahead.draw(pb, mapFace, 2, 4, c, Black);
-            QVERIFY2(a == b, qPrintable(c));
-        }
+        for (const TextEngine::Request &r : map)
+            QVERIFY2(drawsAlike(plain, ahead, r, QSize(40, 40), 4), qPrintable(r.text));
         QCOMPARE(ahead.glyphBytes(), all);
     }
 
@@ -439,14 +434,8 @@ private slots:
         ahead.finish();
         const std::size_t rendered = ahead.glyphBytes();
         for (const std::vector<TextEngine::Request> *part : {&first, &second, &cells})
-            for (const TextEngine::Request &r : *part) {
-                QImage a(300, 40, QImage::Format_RGB32), b(300, 40, QImage::Format_RGB32);
-                a.fill(Qt::white);
-                b.fill(Qt::white);
-                QPainter pa(&a), pb(&b);
-                QCOMPARE(ahead.draw(pb, r.face, r.x, 2, r.text, Black), plain.draw(pa, r.face, r.x, 2, r.text, Black));
-                QVERIFY2(a == b, qPrintable(r.text));
-            }
+            for (const TextEngine::Request &r : *part)
+                QVERIFY2(drawsAlike(plain, ahead, r, QSize(300, 40), 2), qPrintable(r.text));
         QCOMPARE(ahead.glyphBytes(), rendered);
     }
 
