@@ -47,7 +47,7 @@ class TextEngine {
 public:
     // Rendered glyphs kept, in two halves: when the newer fills up, the older
     // goes; a glyph met again moves to the newer.
-    static constexpr std::size_t GlyphBytes = std::size_t(6) << 20;
+    static constexpr std::size_t GlyphBytes = std::size_t(5) << 20;
 
     TextEngine();
     ~TextEngine();
