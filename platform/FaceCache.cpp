@@ -155,6 +155,9 @@ FaceCache::FaceCache() : m_memory(std::make_unique<Memory>())
 
 FaceCache::~FaceCache()
 {
+    for (std::vector<std::unique_ptr<Entry>> &dead : m_dead)
+        for (std::unique_ptr<Entry> &e : dead)
+            closeEntry(*e);
     while (!m_open.empty())
         close(m_open.begin());
     for (FT_Library library : m_libraries)
@@ -288,8 +291,10 @@ FaceCache::Face FaceCache::adopt(Loose loose)
 {
     if (!loose)
         return {};
-    if (auto it = m_byId.find(loose->id); it != m_byId.end())
+    if (auto it = m_byId.find(loose->id); it != m_byId.end()) {
+        bury(std::move(loose));
         return faceOf(***it);
+    }
     std::unique_ptr<Entry> e(loose.release());
     e->serial = ++m_serial;
     const int id = e->id;
@@ -359,7 +364,7 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
             m_open.splice(m_open.begin(), m_open, pos);
             e = pos->get();
         } else {
-            close(pos);
+            retire(pos);
         }
     }
     if (!e) {
@@ -380,11 +385,51 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
     return out;
 }
 
+void FaceCache::bury(Loose loose)
+{
+    if (!loose)
+        return;
+    std::unique_ptr<Entry> e(loose.release());
+    if (e->slot <= 0) {
+        closeEntry(*e);
+        return;
+    }
+    if (int(m_dead.size()) <= e->slot)
+        m_dead.resize(std::size_t(e->slot) + 1);
+    m_dead[std::size_t(e->slot)].push_back(std::move(e));
+    ++m_deadCount;
+}
+
+void FaceCache::retire(std::list<std::unique_ptr<Entry>>::iterator it)
+{
+    if ((*it)->slot <= 0) {
+        close(it);
+        return;
+    }
+    m_byId.remove((*it)->id);
+    Loose loose(it->release(), Closer{this});
+    m_open.erase(it);
+    bury(std::move(loose));
+}
+
 void FaceCache::trim()
 {
     if (m_holdTrim)
         return;
-    // The face just used stays, whatever it costs.
-    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || bytes() > MaxBytes))
-        close(std::prev(m_open.end()));
+    // The face just used stays, whatever it costs. Over the bytes, faces
+    // waiting to close are let go first.
+    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || (bytes() > MaxBytes && m_deadCount == 0)))
+        retire(std::prev(m_open.end()));
+}
+
+std::vector<FaceCache::Loose> FaceCache::takeDead(int slot)
+{
+    std::vector<Loose> taken;
+    if (!hasDead(slot))
+        return taken;
+    for (std::unique_ptr<Entry> &e : m_dead[std::size_t(slot)])
+        taken.emplace_back(e.release(), Closer{this});
+    m_deadCount -= int(taken.size());
+    m_dead[std::size_t(slot)].clear();
+    return taken;
 }

@@ -79,6 +79,15 @@ public:
     // opening faces in the slots' libraries); trim() applies them again.
     void holdTrim(bool hold) { m_holdTrim = hold; }
     void trim();
+    // A face of a slot's library pushed out of the cache waits here for a
+    // thread holding that slot to close it (dropping what takeDead gives):
+    // closing one frees as much as opening it allocated, off this thread.
+    // Faces of the cache's own library close at once.
+    std::vector<Loose> takeDead(int slot);
+    // A loose face this thread is done with: closed, or left to its slot.
+    void bury(Loose loose);
+    int deadCount() const { return m_deadCount; }
+    bool hasDead(int slot) const { return slot >= 0 && slot < int(m_dead.size()) && !m_dead[std::size_t(slot)].empty(); }
 
     // Between these, a face's file is checked for changes once, not at
     // every acquire: a paint of 224 map cells checks it once. Passes nest.
@@ -105,6 +114,7 @@ private:
     void closeEntry(Entry &e);
     Entry *open(int id, const char *file, int index);
     void close(std::list<std::unique_ptr<Entry>>::iterator it);
+    void retire(std::list<std::unique_ptr<Entry>>::iterator it);
     static bool setSize(Entry &e, int px);
     static Face faceOf(const Entry &e);
 
@@ -117,6 +127,8 @@ private:
     std::uint64_t m_serial = 0;
     std::vector<FT_Library> m_libraries;   // the slots' own
     bool m_holdTrim = false;
+    std::vector<std::vector<std::unique_ptr<Entry>>> m_dead;   // by slot
+    int m_deadCount = 0;
     std::uint64_t m_pass = 1;
     int m_passes = 0;
 };

@@ -161,7 +161,10 @@ TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QT
 
 FaceCache::Face TextEngine::acquire(const TextFace &face)
 {
-    return m_faces.acquire(face.id, face.file, face.index, std::clamp(face.px, 1, 16384));
+    const FaceCache::Face f = m_faces.acquire(face.id, face.file, face.index, std::clamp(face.px, 1, 16384));
+    if (m_faces.deadCount() > 0)
+        closeDead();
+    return f;
 }
 
 int TextEngine::boldStrength(const FaceCache::Face &f) const
@@ -412,9 +415,8 @@ struct TextEngine::Session {
     int depth = 0;
     std::deque<std::vector<Request>> requests;   // jobs point into these
     std::deque<std::unique_ptr<Job>> jobs;
-    std::mutex lock;                             // guards the three below
+    std::mutex lock;                             // guards the two below
     std::size_t next = 0;                        // the next job to take
-    std::vector<int> freeSlots;                  // FreeType libraries no helper holds
     int running = 0;
     int started = 0;                             // only this thread counts these
     QSemaphore ended;                            // once from each helper
@@ -454,11 +456,57 @@ void TextEngine::begin()
     // Each helper opens its faces in a FreeType library of its own (this
     // thread's is slot 0), so that opening never waits for another thread;
     // while helpers run, the cache closes nothing.
-    m_faces.reserveSlots(m_threads - 1);
-    s.freeSlots.clear();
-    for (int slot = m_threads - 1; slot >= 1; --slot)
-        s.freeSlots.push_back(slot);
+    if (m_slotsMade < m_threads - 1) {
+        m_faces.reserveSlots(m_threads - 1);
+        const std::lock_guard guard(m_slotLock);
+        for (int slot = m_slotsMade + 1; slot <= m_threads - 1; ++slot)
+            m_freeSlots.push_back(slot);
+        m_slotsMade = m_threads - 1;
+    }
     m_faces.holdTrim(true);
+}
+
+int TextEngine::takeSlot()
+{
+    const std::lock_guard guard(m_slotLock);
+    if (m_freeSlots.empty())
+        return 0;
+    const int slot = m_freeSlots.back();
+    m_freeSlots.pop_back();
+    return slot;
+}
+
+bool TextEngine::takeSlot(int slot)
+{
+    const std::lock_guard guard(m_slotLock);
+    const auto it = std::find(m_freeSlots.begin(), m_freeSlots.end(), slot);
+    if (it == m_freeSlots.end())
+        return false;
+    m_freeSlots.erase(it);
+    return true;
+}
+
+void TextEngine::giveSlot(int slot)
+{
+    const std::lock_guard guard(m_slotLock);
+    m_freeSlots.push_back(slot);
+}
+
+// Faces pushed out of the cache are closed by a helper holding their slot,
+// while this thread goes on painting.
+void TextEngine::closeDead()
+{
+    if (!m_pool || m_faces.deadCount() == 0)
+        return;
+    for (int slot = 1; slot <= m_slotsMade; ++slot) {
+        if (!m_faces.hasDead(slot) || !takeSlot(slot))
+            continue;
+        auto dead = std::make_shared<std::vector<FaceCache::Loose>>(m_faces.takeDead(slot));
+        m_pool->start([this, slot, dead] {
+            dead->clear();
+            giveSlot(slot);
+        });
+    }
 }
 
 void TextEngine::submit(const std::vector<Request> &requests)
@@ -544,25 +592,25 @@ void TextEngine::submit(const std::vector<Request> &requests)
     for (int i = 0; i < start; ++i) {
         ++s.started;
         m_pool->start([this, &s] {
-            int slot = 0;
-            {
-                const std::lock_guard guard(s.lock);
-                slot = s.freeSlots.back();
-                s.freeSlots.pop_back();
-            }
-            for (;;) {
+            // No slot free (helpers closing faces hold some): the others and
+            // finish() take the jobs.
+            const int slot = takeSlot();
+            while (slot > 0) {
                 Job *job = nullptr;
                 {
                     const std::lock_guard guard(s.lock);
-                    if (s.next < s.jobs.size()) {
+                    if (s.next < s.jobs.size())
                         job = s.jobs[s.next++].get();
-                    } else {
-                        s.freeSlots.push_back(slot);
-                        --s.running;
-                        break;
-                    }
                 }
+                if (!job)
+                    break;
                 run(*job, slot);
+            }
+            if (slot > 0)
+                giveSlot(slot);
+            {
+                const std::lock_guard guard(s.lock);
+                --s.running;
             }
             s.ended.release();
         });
@@ -612,11 +660,14 @@ void TextEngine::finish()
                 store(k, std::move(g));
         }
     }
-    // Copies not taken in, and any loose face left, close here.
+    // A face not taken in is left to its slot's thread.
+    for (const std::unique_ptr<Job> &job : s.jobs)
+        m_faces.bury(std::move(job->loose));
     s.jobs.clear();
     s.requests.clear();
     s.next = 0;
     m_faces.trim();
+    closeDead();
 }
 
 void TextEngine::store(const Key &key, Glyph &&g)

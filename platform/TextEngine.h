@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -199,5 +200,14 @@ private:
     Glyph m_failed;
     std::unique_ptr<QThreadPool> m_pool;
     std::unique_ptr<Session> m_session;
+    // The helpers' FreeType libraries free to take: one thread at a time
+    // holds a slot, to open, use and close faces in it.
+    std::mutex m_slotLock;
+    std::vector<int> m_freeSlots;
+    int m_slotsMade = 0;
+    int takeSlot();
+    bool takeSlot(int slot);
+    void giveSlot(int slot);
+    void closeDead();
     int m_threads = 1;
 };
