@@ -429,6 +429,8 @@ TextEngine::~TextEngine()
         m_session->depth = 1;
         finish();
     }
+    if (m_pool)
+        m_pool->waitForDone();
     hb_buffer_destroy(m_buffer);
 }
 
