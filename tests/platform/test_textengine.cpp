@@ -439,6 +439,32 @@ private slots:
         QCOMPARE(ahead.glyphBytes(), rendered);
     }
 
+    // More faces than the cache keeps, rendered ahead: the cache keeps its
+    // count, the faces pushed out are handed to helpers to close (none
+    // waits after the rendering), their memory goes, and every one of them
+    // draws again as before.
+    void facesPushedOutAreClosed()
+    {
+        FontSystem &fs = FontSystem::instance();
+        TextEngine plain, ahead;
+        plain.setThreads(1);
+        ahead.setThreads(4);
+        const TextFace base = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 14), 96);
+        std::vector<TextEngine::Request> rows;
+        for (int i = 0; i < FaceCache::MaxFaces + 40; ++i) {
+            TextFace face = base;
+            face.id = 5000 + i;   // one file under many names: each its own face
+            rows.push_back({face, QStringLiteral("Row %1 of many").arg(i), 2, 0, 200});
+        }
+        ahead.prepare(rows);
+        QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
+        QCOMPARE(ahead.faces().deadCount(), 0);
+        QTRY_VERIFY(ahead.faces().bytes() <= FaceCache::MaxBytes);
+        for (const TextEngine::Request &r : rows)
+            QVERIFY2(drawsAlike(plain, ahead, r, QSize(200, 30), 2), qPrintable(r.text));
+        QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
+    }
+
     // A canvas gathers what it would draw where it would draw it: drawing
     // right after renders nothing more, clipped cells included.
     void canvasGathersWhatItDraws()
