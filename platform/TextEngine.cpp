@@ -850,8 +850,11 @@ struct TextEngine::Layer {
 void TextEngine::place(Layer &layer, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
                        const Run &run, const QRect &visible)
 {
-    // Copied, since rendering one glyph may move the cached others.
-    layer.pieces.reserve(layer.pieces.size() + run.glyphs.size());
+    // Copied, since rendering one glyph may move the cached others. The
+    // map places 224 texts into one layer: room grows by doubling.
+    const std::size_t needed = layer.pieces.size() + run.glyphs.size();
+    if (layer.pieces.capacity() < needed)
+        layer.pieces.reserve(std::max(needed, layer.pieces.capacity() * 2));
     const int reach = std::max(face.px, 1) * 2;
     for (const Placed &pl : run.glyphs) {
         const int gx = x + pl.x, gy = baseline + pl.y;
