@@ -297,7 +297,10 @@ void TMainForm::prepareViews()
         SamplePane::paint(canvas, sampleFont(font, FFontSampleSize), FSampleText);
         canvas.endGathering();
     }
-    charMapPane().prepare(mapFont(), AllFontsBox->canvas().font().style);
+    const CharMapPane::MapFont map = mapFont();
+    const FontStyle style = AllFontsBox->canvas().font().style;
+    if (const std::optional<CharGrid> grid = charMapPane().prepare(map, style))
+        m_preparedMap = PreparedMap{map, style, *grid};
 }
 
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)
@@ -348,8 +351,15 @@ CharMapPane::MapFont TMainForm::mapFont() const
 void TMainForm::CharsPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("CharMap"));
-    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style,
-                        CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt);
+    const CharMapPane::MapFont map = mapFont();
+    const FontStyle style = AllFontsBox->canvas().font().style;
+    std::optional<CharGrid> prepared;
+    if (m_preparedMap && m_preparedMap->font.family == map.family && m_preparedMap->font.points == map.points
+        && m_preparedMap->font.charset == map.charset && m_preparedMap->style == style)
+        prepared = m_preparedMap->grid;
+    m_preparedMap.reset();
+    charMapPane().paint(map, style, CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt,
+                        prepared);
 }
 
 void TMainForm::RefreshAfterScroll()

@@ -49,6 +49,13 @@ public:
     int FMouseY = 0;
     // The map's current cell, which the keyboard moves and picks.
     int FCurrentCode = 32;
+    // The map grid prepareViews() measured, for the paint right after it.
+    struct PreparedMap {
+        CharMapPane::MapFont font;
+        FontStyle style;
+        CharGrid grid;
+    };
+    std::optional<PreparedMap> m_preparedMap;
 
     // The dialogs the application created after this window; set by main.
     TOptionsForm *OptionsForm = nullptr;

@@ -15,12 +15,17 @@
 
 #include <algorithm>
 
-void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int> focusCode) const
+void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int> focusCode,
+                        const std::optional<CharGrid> &prepared) const
 {
     Canvas &canvas = m_w.grid->canvas();
     // The box paints its own background, the map's white.
     canvas.fillRect(canvas.clipRect());
-    const CharGrid grid = font.family.isEmpty()
+    const bool fresh = prepared && !font.family.isEmpty();
+    if (fresh)
+        CharGrid::setFont(canvas, font.family, font.points, font.charset, style);
+    const CharGrid grid = fresh ? *prepared
+        : font.family.isEmpty()
         ? CharGrid(CellMetrics::measure(canvas))
         : CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
 
@@ -31,9 +36,11 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
 
     if (!font.family.isEmpty()) {
         // The cells' glyphs rendered on several threads first.
-        canvas.beginGathering(canvas.clipRect());
-        grid.drawCharacters(canvas);
-        canvas.endGathering();
+        if (!fresh) {
+            canvas.beginGathering(canvas.clipRect());
+            grid.drawCharacters(canvas);
+            canvas.endGathering();
+        }
         grid.drawCharacters(canvas);
     }
     grid.drawHorizontalLines(canvas);
@@ -42,10 +49,10 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
         grid.drawFocusRect(canvas, *focusCode);
 }
 
-void CharMapPane::prepare(const MapFont &font, FontStyle style) const
+std::optional<CharGrid> CharMapPane::prepare(const MapFont &font, FontStyle style) const
 {
     if (font.family.isEmpty())
-        return;
+        return std::nullopt;
     Canvas &canvas = m_w.grid->canvas();
     const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
     // The box takes the grid's size when it paints.
@@ -53,6 +60,7 @@ void CharMapPane::prepare(const MapFont &font, FontStyle style) const
     canvas.beginGathering(QRect(QPoint(0, 0), box), box.width());
     grid.drawCharacters(canvas);
     canvas.endGathering();
+    return grid;
 }
 
 std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CharGrid.h"
+
 #include "platform/FontSpec.h"
 
 #include <QPoint>
@@ -41,10 +43,13 @@ public:
     // Paints the grid and sizes its box to it. With no family the grid stays
     // empty, sized in the box's own font; `style` is the style to draw in.
     // The cell of `focusCode`, if any, gets a focus rectangle.
-    void paint(const MapFont &font, FontStyle style, std::optional<int> focusCode = std::nullopt) const;
+    // `prepared` is the grid prepare() gave for this font and style a moment
+    // ago: the map is then neither measured nor gathered again.
+    void paint(const MapFont &font, FontStyle style, std::optional<int> focusCode = std::nullopt,
+               const std::optional<CharGrid> &prepared = std::nullopt) const;
     // Has what paint() will draw for the font rendered ahead (see
-    // Canvas::beginGathering).
-    void prepare(const MapFont &font, FontStyle style) const;
+    // Canvas::beginGathering), and gives the grid it measured.
+    std::optional<CharGrid> prepare(const MapFont &font, FontStyle style) const;
 
     // Follows the pointer (grid coordinates) with the magnifier, scrolling
     // the map to keep it in view; `refreshAfterScroll` runs after each step.
