@@ -49,9 +49,9 @@ private:
     };
 
 public:
-    // A face opened apart from the cache, for one other thread to use while
-    // the cache's own thread waits: either adopted into the cache afterwards
-    // or closed when it goes.
+    // A face opened apart from the cache in one slot's FreeType library, for
+    // the thread holding that slot: either adopted into the cache afterwards
+    // (on the cache's own thread), or closed when it goes.
     using Loose = std::unique_ptr<Entry, Closer>;
 
     FaceCache();
@@ -69,8 +69,8 @@ public:
 
     // Opens and sizes a face outside the cache, in the FreeType library of
     // `slot` (0: the cache's own). Threads may open faces at the same time
-    // in different slots, while the cache's own thread waits for them; a
-    // library's faces must be opened and closed by one thread at a time.
+    // in different slots; a library's faces are opened and closed by one
+    // thread at a time, and the cache's own thread touches only slot 0's.
     // Empty when the face cannot be opened or sized.
     Loose openLoose(int slot, int id, const char *file, int index, int px);
     // Makes slots 1..count ready; on the cache's own thread.
@@ -100,7 +100,8 @@ public:
 
     static Face faceOf(const Loose &loose);
     // Takes a loose face into the cache and gives the open face of its id:
-    // the loose one, or the one already open (the loose one is then closed).
+    // the loose one, or the one already open (the loose one then goes the
+    // way of bury()).
     Face adopt(Loose loose);
 
     FT_Library library() const { return m_library; }

@@ -88,9 +88,10 @@ public:
     // copying. Doing nothing here changes nothing but the time.
     void prepare(const std::vector<Request> &requests);
     // The same in steps: between begin() and finish() the requests given to
-    // submit() are rendered on other threads while this one goes on; finish()
-    // joins in and takes what they made into the caches. Nothing is drawn or
-    // evicted meanwhile by the helpers; begin() and finish() nest.
+    // submit() are rendered on other threads while this one goes on (it may
+    // measure and draw as usual; the face cache evicts nothing meanwhile);
+    // finish() joins in and takes what they made into the caches. begin()
+    // and finish() nest.
     void begin();
     void submit(const std::vector<Request> &requests);
     void finish();
