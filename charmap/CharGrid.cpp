@@ -78,6 +78,13 @@ void CharGrid::drawCharacters(Canvas &canvas) const
     canvas.textOuts(at, texts);
 }
 
+void CharGrid::prepareCharacters(Canvas &canvas, const QRect &clip, int deviceWidth) const
+{
+    canvas.beginGathering(clip, deviceWidth);
+    drawCharacters(canvas);
+    canvas.endGathering();
+}
+
 void CharGrid::drawHorizontalLines(Canvas &canvas) const
 {
     for (int i = 0; i <= Rows; ++i) {

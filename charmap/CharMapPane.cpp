@@ -36,11 +36,8 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
 
     if (!font.family.isEmpty()) {
         // The cells' glyphs rendered on several threads first.
-        if (!fresh) {
-            canvas.beginGathering(canvas.clipRect());
-            grid.drawCharacters(canvas);
-            canvas.endGathering();
-        }
+        if (!fresh)
+            grid.prepareCharacters(canvas, canvas.clipRect());
         grid.drawCharacters(canvas);
     }
     grid.drawHorizontalLines(canvas);
@@ -57,9 +54,7 @@ std::optional<CharGrid> CharMapPane::prepare(const MapFont &font, FontStyle styl
     const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
     // The box takes the grid's size when it paints.
     const QSize box = grid.boxSize();
-    canvas.beginGathering(QRect(QPoint(0, 0), box), box.width());
-    grid.drawCharacters(canvas);
-    canvas.endGathering();
+    grid.prepareCharacters(canvas, QRect(QPoint(0, 0), box), box.width());
     return grid;
 }
 

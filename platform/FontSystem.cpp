@@ -120,7 +120,6 @@ struct FontSystem::Impl {
     std::list<KeptFont> kept;   // most recent first
     QHash<quint64, std::list<KeptFont>::iterator> keptByKey;
     bool postRoutineAdded = false;
-    int batches = 0;
 
     Impl() : metrics(std::size_t(catalogue.faceCount())) {}
     ~Impl()
@@ -436,22 +435,18 @@ void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &reque
     for (const SampleRequest &s : requests)
         if (const std::optional<TextFace> face = d->sampleFace(s.font, dpi))
             prepared.push_back({*face, s.text, s.x, s.left, s.right});
-    if (d->batches > 0)
-        d->engine.submit(prepared);
+    if (d->engine.preparing())
+        d->engine.submit(std::move(prepared));
     else
-        d->engine.prepare(prepared);
+        d->engine.prepare(std::move(prepared));
 }
 
 FontSystem::Batch::Batch()
 {
-    Impl &d = *FontSystem::instance().d;
-    ++d.batches;
-    d.engine.begin();
+    FontSystem::instance().d->engine.begin();
 }
 
 FontSystem::Batch::~Batch()
 {
-    Impl &d = *FontSystem::instance().d;
-    --d.batches;
-    d.engine.finish();
+    FontSystem::instance().d->engine.finish();
 }

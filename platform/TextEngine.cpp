@@ -161,10 +161,16 @@ TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QT
 
 FaceCache::Face TextEngine::acquire(const TextFace &face)
 {
-    const FaceCache::Face f = m_faces.acquire(face.id, face.file, face.index, std::clamp(face.px, 1, 16384));
+    const FaceCache::Face f = m_faces.acquire(face.id, face.file, face.index, pixels(face));
     if (m_faces.deadCount() > 0)
         closeDead();
     return f;
+}
+
+int TextEngine::pixels(const TextFace &face)
+{
+    // Beyond any size asked for, and a size FreeType takes.
+    return std::clamp(face.px, 1, 16384);
 }
 
 int TextEngine::boldStrength(const FaceCache::Face &f) const
@@ -367,7 +373,7 @@ struct TextEngine::Job {
 
 bool TextEngine::visible(const Placed &p, const TextFace &face, int x, int left, int right)
 {
-    // As drawOnScreen decides which glyphs it needs.
+    // Reaches well beyond the advance: italics and swashes overhang it.
     const int reach = std::max(face.px, 1) * 2;
     const int gx = x + p.x;
     return gx - reach < right && gx + p.advance + reach >= left;
@@ -425,7 +431,7 @@ struct TextEngine::Session {
 TextEngine::~TextEngine()
 {
     // No helper may outlive what it works on.
-    if (m_session && m_session->depth > 0) {
+    if (preparing()) {
         m_session->depth = 1;
         finish();
     }
@@ -434,11 +440,16 @@ TextEngine::~TextEngine()
     hb_buffer_destroy(m_buffer);
 }
 
-void TextEngine::prepare(const std::vector<Request> &requests)
+void TextEngine::prepare(std::vector<Request> requests)
 {
     begin();
-    submit(requests);
+    submit(std::move(requests));
     finish();
+}
+
+bool TextEngine::preparing() const
+{
+    return m_session && m_session->depth > 0;
 }
 
 void TextEngine::begin()
@@ -511,9 +522,9 @@ void TextEngine::closeDead()
     }
 }
 
-void TextEngine::submit(const std::vector<Request> &requests)
+void TextEngine::submit(std::vector<Request> requests)
 {
-    if (!m_session || m_session->depth == 0 || requests.empty())
+    if (!preparing() || requests.empty())
         return;
     Session &s = *m_session;
     // An open face's missing glyphs below this many are not worth opening
@@ -522,14 +533,14 @@ void TextEngine::submit(const std::vector<Request> &requests)
     constexpr std::size_t GlyphsPerCopy = 24;
     constexpr std::int64_t CopyBytes = std::int64_t(4) << 20;
 
-    const std::vector<Request> &kept = s.requests.emplace_back(requests);
+    const std::vector<Request> &kept = s.requests.emplace_back(std::move(requests));
     // The texts of each face, size and rendering mode.
     QHash<quint64, std::vector<const Request *>> groups;
     std::vector<quint64> order;
     for (const Request &r : kept) {
         if (r.text.isEmpty() || r.left >= r.right || m_faces.hasFailed(r.face.id))
             continue;
-        const quint64 key = (quint64(quint32(r.face.id)) << 32) | (quint64(std::clamp(r.face.px, 1, 16384)) << 9)
+        const quint64 key = (quint64(quint32(r.face.id)) << 32) | (quint64(pixels(r.face)) << 9)
                           | mode(r.face, false);
         auto &group = groups[key];
         if (group.empty())
@@ -596,20 +607,10 @@ void TextEngine::submit(const std::vector<Request> &requests)
         m_pool->start([this, &s] {
             // No slot free (helpers closing faces hold some): the others and
             // finish() take the jobs.
-            const int slot = takeSlot();
-            while (slot > 0) {
-                Job *job = nullptr;
-                {
-                    const std::lock_guard guard(s.lock);
-                    if (s.next < s.jobs.size())
-                        job = s.jobs[s.next++].get();
-                }
-                if (!job)
-                    break;
-                run(*job, slot);
-            }
-            if (slot > 0)
+            if (const int slot = takeSlot()) {
+                runJobs(s, slot);
                 giveSlot(slot);
+            }
             {
                 const std::lock_guard guard(s.lock);
                 --s.running;
@@ -619,11 +620,9 @@ void TextEngine::submit(const std::vector<Request> &requests)
     }
 }
 
-void TextEngine::finish()
+// Takes the session's jobs one by one until none is left.
+void TextEngine::runJobs(Session &s, int slot)
 {
-    if (!m_session || m_session->depth == 0 || --m_session->depth > 0)
-        return;
-    Session &s = *m_session;
     for (;;) {
         Job *job = nullptr;
         {
@@ -632,9 +631,17 @@ void TextEngine::finish()
                 job = s.jobs[s.next++].get();
         }
         if (!job)
-            break;
-        run(*job, 0);
+            return;
+        run(*job, slot);
     }
+}
+
+void TextEngine::finish()
+{
+    if (!preparing() || --m_session->depth > 0)
+        return;
+    Session &s = *m_session;
+    runJobs(s, 0);
     s.ended.acquire(s.started);
     s.started = 0;
     m_faces.holdTrim(false);
@@ -655,7 +662,7 @@ void TextEngine::finish()
                 continue;
             serial = f.serial;
         }
-        Key k{serial, 0, mode(face, false), std::clamp(face.px, 1, 16384)};
+        Key k{serial, 0, mode(face, false), pixels(face)};
         for (auto &[id, g] : job->rendered) {
             k.glyph = id;
             if (!cached(k))
@@ -855,11 +862,10 @@ void TextEngine::place(Layer &layer, const FaceCache::Face &f, const TextFace &f
     const std::size_t needed = layer.pieces.size() + run.glyphs.size();
     if (layer.pieces.capacity() < needed)
         layer.pieces.reserve(std::max(needed, layer.pieces.capacity() * 2));
-    const int reach = std::max(face.px, 1) * 2;
     for (const Placed &pl : run.glyphs) {
-        const int gx = x + pl.x, gy = baseline + pl.y;
-        if (gx - reach > visible.right() || gx + pl.advance + reach < visible.left())
+        if (!TextEngine::visible(pl, face, x, visible.left(), visible.x() + visible.width()))
             continue;
+        const int gx = x + pl.x, gy = baseline + pl.y;
         const Glyph &g = glyph(f, face, pl.glyph, false);
         Piece piece;
         if (g.failed) {

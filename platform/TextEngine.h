@@ -86,15 +86,17 @@ public:
     // faces not yet open are opened and kept, glyphs not yet cached are
     // rendered into the cache. Drawing them afterwards is then mostly
     // copying. Doing nothing here changes nothing but the time.
-    void prepare(const std::vector<Request> &requests);
+    void prepare(std::vector<Request> requests);
     // The same in steps: between begin() and finish() the requests given to
     // submit() are rendered on other threads while this one goes on (it may
     // measure and draw as usual; the face cache evicts nothing meanwhile);
     // finish() joins in and takes what they made into the caches. begin()
     // and finish() nest.
     void begin();
-    void submit(const std::vector<Request> &requests);
+    void submit(std::vector<Request> requests);
     void finish();
+    // Between begin() and finish().
+    bool preparing() const;
     // Threads prepare() uses, this one included (1: it does nothing); one
     // per core up to 8 unless set.
     void setThreads(int threads);
@@ -161,6 +163,8 @@ private:
     Run shape(hb_buffer_t *buffer, const FaceCache::Face &f, const TextFace &face, QStringView text) const;
     struct Job;
     struct Session;
+    void runJobs(Session &s, int slot);
+    static int pixels(const TextFace &face);
     void run(Job &job, int slot);
     bool cached(const Key &key) const { return m_new.contains(key) || m_old.contains(key); }
     static bool visible(const Placed &p, const TextFace &face, int x, int left, int right);
