@@ -354,8 +354,7 @@ void TMainForm::CharsPaintBoxPaint()
     const CharMapPane::MapFont map = mapFont();
     const FontStyle style = AllFontsBox->canvas().font().style;
     std::optional<CharGrid> prepared;
-    if (m_preparedMap && m_preparedMap->font.family == map.family && m_preparedMap->font.points == map.points
-        && m_preparedMap->font.charset == map.charset && m_preparedMap->style == style)
+    if (m_preparedMap && m_preparedMap->font == map && m_preparedMap->style == style)
         prepared = m_preparedMap->grid;
     m_preparedMap.reset();
     charMapPane().paint(map, style, CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt,

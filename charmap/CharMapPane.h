@@ -36,6 +36,7 @@ public:
         QString family;
         int points = 12;
         std::uint8_t charset = 1;
+        bool operator==(const MapFont &) const = default;
     };
 
     explicit CharMapPane(const Widgets &w) : m_w(w) {}
