@@ -217,18 +217,37 @@ TextEngine::Run TextEngine::shape(hb_buffer_t *buffer, const FaceCache::Face &f,
     return run;
 }
 
+std::optional<TextEngine::RunKey> TextEngine::runKey(const FaceCache::Face &f, const TextFace &face,
+                                                     QStringView text)
+{
+    if (text.size() > 64)
+        return std::nullopt;
+    return RunKey{f.serial, f.px, face.bold, std::u16string(text.utf16(), std::size_t(text.size()))};
+}
+
+void TextEngine::keepRun(RunKey &&key, const Run &run)
+{
+    // A screenful of rows, the pane and the map's cells, several times over.
+    constexpr qsizetype RunsKept = 2048;
+    if (m_runs.size() >= RunsKept)
+        m_oldRuns = std::exchange(m_runs, {});
+    m_runs.insert(std::move(key), run);
+}
+
 TextEngine::Run TextEngine::shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
 {
-    constexpr qsizetype RunsKept = 1024;
-    if (text.size() > 64)
+    std::optional<RunKey> key = runKey(f, face, text);
+    if (!key)
         return shape(m_buffer, f, face, text);
-    RunKey key{f.serial, f.px, face.bold, std::u16string(text.utf16(), std::size_t(text.size()))};
-    if (auto it = m_runs.constFind(key); it != m_runs.constEnd())
+    if (auto it = m_runs.constFind(*key); it != m_runs.constEnd())
         return *it;
+    if (auto it = m_oldRuns.constFind(*key); it != m_oldRuns.constEnd()) {
+        const Run run = *it;
+        keepRun(std::move(*key), run);
+        return run;
+    }
     Run run = shape(m_buffer, f, face, text);
-    if (m_runs.size() >= RunsKept)
-        m_runs.clear();
-    m_runs.insert(std::move(key), run);
+    keepRun(std::move(*key), run);
     return run;
 }
 
@@ -364,6 +383,7 @@ TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &f
 struct TextEngine::Job {
     const TextFace *face = nullptr;
     std::vector<const Request *> texts;           // shaped here when the face is not open
+    std::vector<Run> runs;                        // of the texts, in order
     std::vector<std::uint32_t> glyphs;            // to render
     std::optional<std::uint64_t> serial;          // the open face's, for a copy
     FaceCache::Loose loose;
@@ -390,10 +410,13 @@ void TextEngine::run(Job &job, int slot)
         if (!job.texts.empty()) {
             hb_buffer_t *buffer = hb_buffer_create();
             std::unordered_set<std::uint32_t> seen;
-            for (const Request *r : job.texts)
-                for (const Placed &p : shape(buffer, f, face, r->text).glyphs)
+            job.runs.reserve(job.texts.size());
+            for (const Request *r : job.texts) {
+                job.runs.push_back(shape(buffer, f, face, r->text));
+                for (const Placed &p : job.runs.back().glyphs)
                     if (visible(p, face, r->x, r->left, r->right) && seen.insert(p.glyph).second)
                         job.glyphs.push_back(p.glyph);
+            }
             hb_buffer_destroy(buffer);
         }
         job.rendered.reserve(job.glyphs.size());
@@ -661,6 +684,10 @@ void TextEngine::finish()
             if (!f)
                 continue;
             serial = f.serial;
+            // Shaped there, so this thread need not shape them again.
+            for (std::size_t i = 0; i < job->runs.size() && i < job->texts.size(); ++i)
+                if (std::optional<RunKey> key = runKey(f, face, job->texts[i]->text))
+                    keepRun(std::move(*key), job->runs[i]);
         }
         Key k{serial, 0, mode(face, false), pixels(face)};
         for (auto &[id, g] : job->rendered) {

@@ -195,10 +195,15 @@ private:
         return qHashMulti(seed, k.serial, k.px, k.bold, QStringView(k.text.data(), qsizetype(k.text.size())));
     }
 
+    // Short texts only: longer ones are shaped every time.
+    static std::optional<RunKey> runKey(const FaceCache::Face &f, const TextFace &face, QStringView text);
+    void keepRun(RunKey &&key, const Run &run);
+
     FaceCache m_faces;
     // Short texts shaped: the map measures and then draws the same cells,
-    // and a paint that renders ahead shapes its rows twice. Cleared when full.
-    QHash<RunKey, Run> m_runs;
+    // and the rows a helper shaped are drawn here. Two generations, as the
+    // glyphs: when the newer is full, the older goes.
+    QHash<RunKey, Run> m_runs, m_oldRuns;
     hb_buffer_t *m_buffer = nullptr;
     QHash<Key, Glyph> m_new, m_old;
     std::size_t m_newBytes = 0, m_oldBytes = 0;
