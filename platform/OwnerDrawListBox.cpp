@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -262,9 +263,31 @@ void OwnerDrawListBox::prepareRows(const QRect &area)
     m_canvas->endGathering();
 }
 
+void OwnerDrawListBox::prepareVisibleRows()
+{
+    const QRect area = viewport()->rect();
+    prepareRows(area);
+    const QModelIndex first = indexAt(QPoint(0, area.top()));
+    if (!first.isValid())
+        return;
+    if (!m_prepared)
+        QTimer::singleShot(0, this, [this] { m_prepared.reset(); });
+    m_prepared = Prepared{area, first.row(), visualRect(first)};
+}
+
+bool OwnerDrawListBox::preparedAlready(const QRect &area) const
+{
+    if (!m_prepared || !m_prepared->area.contains(area))
+        return false;
+    const QModelIndex first = indexAt(QPoint(0, m_prepared->area.top()));
+    return first.isValid() && first.row() == m_prepared->firstRow && visualRect(first) == m_prepared->firstRect;
+}
+
 void OwnerDrawListBox::paintEvent(QPaintEvent *e)
 {
-    prepareRows(e->rect());
+    if (!preparedAlready(e->rect()))
+        prepareRows(e->rect());
+    m_prepared.reset();
     QListView::paintEvent(e);
     emit painted();
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OwnerDrawListModel;
@@ -59,8 +60,10 @@ public:
     // Every visible row drawn again before returning; nothing when hidden.
     void repaintNow();
 
-    // Has the rows in view rendered ahead (see Canvas::beginGathering).
-    void prepareVisibleRows() { prepareRows(viewport()->rect()); }
+    // Has the rows in view rendered ahead (see Canvas::beginGathering). A
+    // paint of them before control returns to the event loop does not
+    // gather them again.
+    void prepareVisibleRows();
 
     // The list gives up its whole height before anything else shrinks.
     QSize minimumSizeHint() const override { return {0, 0}; }
@@ -82,6 +85,7 @@ private:
     void measureAll();
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row);
     void prepareRows(const QRect &area);
+    bool preparedAlready(const QRect &area) const;
     void drawFocusFrame(QPainter *painter, const QRect &rect, const QColor &background);
     template <typename F> void userAction(F &&base);
 
@@ -96,6 +100,13 @@ private:
         QImage image;
     };
     std::vector<FocusFrame> m_focusFrames;   // most recent last
+    // The rows prepareVisibleRows() has just gathered.
+    struct Prepared {
+        QRect area;
+        int firstRow = -1;
+        QRect firstRect;
+    };
+    std::optional<Prepared> m_prepared;
     qint64 m_focusPalette = 0;
     qreal m_focusRatio = 0;
     const QStyle *m_focusStyle = nullptr;
