@@ -230,13 +230,18 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         m_painter->save();
     if (clip)
         m_painter->setClipRect(*clip, Qt::IntersectClip);
+    // Within its clip, the text's background is the clip's, filled already.
+    const QColor background = clip ? QColor() : m_brush;
     if (!m_font.isSample) {
-        m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height), m_brush);
+        if (!clip)
+            m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height),
+                                m_brush);
         drawQtText(m_font, x, y, shown, right);
-    } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, m_brush, isPaper(m_painter))) {
+    } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, background, isPaper(m_painter))) {
         if (!keepState)
             m_painter->save();
-        m_painter->fillRect(QRect(x, y, standInWidth(shown), height), m_brush);
+        if (!clip)
+            m_painter->fillRect(QRect(x, y, standInWidth(shown), height), m_brush);
         drawStandIn(x, y, shown, right);
         if (!keepState)
             m_painter->restore();

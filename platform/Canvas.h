@@ -111,6 +111,8 @@ public:
 
 protected:
     QFontMetrics metrics(const QFont &f) const;
+    // `clip` given and already filled with the brush: the text's own
+    // background is not filled again.
     void drawText(int x, int y, const QString &text, const QRect *clip);
     void drawQtText(const FontSpec &font, int x, int y, const QString &text, int right);
     int sampleWidth(const QString &text);
