@@ -278,8 +278,13 @@ void TMainForm::AllFontsBoxClick()
 {
     StatusPanel1->setText(currentFont());
     prepareViews();
-    FontPaintBox->repaintNow();
-    CharsPaintBox->repaintNow();
+    // The pane, the map and the list's new rows in one paint: each repaint
+    // of its own would copy the window to the screen again.
+    FontPaintBox->update();
+    if (CharsPaintBox->isVisible())
+        CharsPaintBox->repaintNow();
+    else
+        FontPaintBox->repaintNow();
     setSelectedFontsEnabled();
 }
 

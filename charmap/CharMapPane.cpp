@@ -29,10 +29,7 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
         ? CharGrid(CellMetrics::measure(canvas))
         : CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
 
-    // Width first, then height; an unchanged size does nothing.
-    const QSize box = grid.boxSize();
-    m_w.grid->resize(box.width(), m_w.grid->height());
-    m_w.grid->resize(m_w.grid->width(), box.height());
+    fitBox(grid);
 
     if (!font.family.isEmpty()) {
         // The cells' glyphs rendered on several threads first.
@@ -46,13 +43,20 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
         grid.drawFocusRect(canvas, *focusCode);
 }
 
+void CharMapPane::fitBox(const CharGrid &grid) const
+{
+    const QSize box = grid.boxSize();
+    m_w.grid->resize(box.width(), m_w.grid->height());
+    m_w.grid->resize(m_w.grid->width(), box.height());
+}
+
 std::optional<CharGrid> CharMapPane::prepare(const MapFont &font, FontStyle style) const
 {
     if (font.family.isEmpty())
         return std::nullopt;
     Canvas &canvas = m_w.grid->canvas();
     const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
-    // The box takes the grid's size when it paints.
+    fitBox(grid);
     const QSize box = grid.boxSize();
     grid.prepareCharacters(canvas, QRect(QPoint(0, 0), box), box.width());
     return grid;

@@ -49,7 +49,9 @@ public:
     void paint(const MapFont &font, FontStyle style, std::optional<int> focusCode = std::nullopt,
                const std::optional<CharGrid> &prepared = std::nullopt) const;
     // Has what paint() will draw for the font rendered ahead (see
-    // Canvas::beginGathering), and gives the grid it measured.
+    // Canvas::beginGathering), and gives the grid it measured. The box
+    // takes the grid's size now, so that the paint that follows is its only
+    // one.
     std::optional<CharGrid> prepare(const MapFont &font, FontStyle style) const;
 
     // Follows the pointer (grid coordinates) with the magnifier, scrolling
@@ -76,5 +78,8 @@ public:
     int pageRows() const;
 
 private:
+    // Width first, then height; an unchanged size does nothing.
+    void fitBox(const CharGrid &grid) const;
+
     Widgets m_w;
 };
