@@ -277,7 +277,9 @@ void TMainForm::SelectedFontsItemClick()
 void TMainForm::AllFontsBoxClick()
 {
     StatusPanel1->setText(currentFont());
-    prepareViews();
+    // The map's glyphs go on rendering while the list's rows are painted.
+    const FontSystem::Batch batch;
+    prepareViews(batch);
     // The pane, the map and the list's new rows in one paint: each repaint
     // of its own would copy the window to the screen again.
     FontPaintBox->update();
@@ -288,12 +290,10 @@ void TMainForm::AllFontsBoxClick()
     setSelectedFontsEnabled();
 }
 
-// The list, the sample pane and the map are about to draw a new font:
-// what they will draw is rendered first, all of it at once on several
-// threads, rather than view after view.
-void TMainForm::prepareViews()
+// What they will draw is rendered on several threads at once, rather than
+// view after view.
+void TMainForm::prepareViews(const FontSystem::Batch &batch)
 {
-    const FontSystem::Batch batch;
     AllFontsBox->prepareVisibleRows();
     const QString font = currentFont();
     if (!font.isEmpty()) {
@@ -302,10 +302,13 @@ void TMainForm::prepareViews()
         SamplePane::paint(canvas, sampleFont(font, FFontSampleSize), FSampleText);
         canvas.endGathering();
     }
+    const FontSystem::Batch::Mark rows = batch.mark();
     const CharMapPane::MapFont map = mapFont();
     const FontStyle style = AllFontsBox->canvas().font().style;
     if (const std::optional<CharGrid> grid = charMapPane().prepare(map, style))
         m_preparedMap = PreparedMap{map, style, *grid};
+    // The rows and the pane are drawn first.
+    batch.settle(rows);
 }
 
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)

@@ -3,6 +3,7 @@
 #include "charmap/CharMapBox.h"
 #include "charmap/CharMapPane.h"
 #include "platform/Canvas.h"
+#include "platform/FontSystem.h"
 #include "platform/SampleLabel.h"
 #include "printing/FontPrinting.h"
 
@@ -188,7 +189,9 @@ private:
     void refillList(const QStringList &entries, const QString &countText);
     CharMapPane charMapPane() const;
     CharMapPane::MapFont mapFont() const;
-    void prepareViews();
+    // Renders ahead, within `batch`, what the list, the pane and the map are
+    // about to draw for a new font.
+    void prepareViews(const FontSystem::Batch &batch);
     void setSelectedFontsEnabled();
     void repaintList();
     void remeasureList();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <cmath>
@@ -389,6 +390,7 @@ struct TextEngine::Job {
     FaceCache::Loose loose;
     std::vector<std::pair<std::uint32_t, Glyph>> rendered;
     bool abandoned = false;
+    bool done = false;                            // under the session's lock
 };
 
 bool TextEngine::visible(const Placed &p, const TextFace &face, int x, int left, int right)
@@ -444,10 +446,14 @@ struct TextEngine::Session {
     int depth = 0;
     std::deque<std::vector<Request>> requests;   // jobs point into these
     std::deque<std::unique_ptr<Job>> jobs;
-    std::mutex lock;                             // guards the two below
+    std::mutex lock;                             // guards the jobs' list, their done and the two below
     std::size_t next = 0;                        // the next job to take
     int running = 0;
-    int started = 0;                             // only this thread counts these
+    std::condition_variable jobEnded;
+    // Only this thread uses these.
+    int started = 0;
+    std::size_t taken = 0;                       // jobs before this one are in the caches
+    QHash<quint64, std::size_t> pending;         // a face's group: the end of its last job
     QSemaphore ended;                            // once from each helper
 };
 
@@ -563,8 +569,7 @@ void TextEngine::submit(std::vector<Request> requests)
     for (const Request &r : kept) {
         if (r.text.isEmpty() || r.left >= r.right || m_faces.hasFailed(r.face.id))
             continue;
-        const quint64 key = (quint64(quint32(r.face.id)) << 32) | (quint64(pixels(r.face)) << 9)
-                          | mode(r.face, false);
+        const quint64 key = groupOf(r.face);
         auto &group = groups[key];
         if (group.empty())
             order.push_back(key);
@@ -572,6 +577,7 @@ void TextEngine::submit(std::vector<Request> requests)
     }
 
     std::vector<std::unique_ptr<Job>> jobs;
+    std::vector<quint64> groupOfJob;
     for (const quint64 key : order) {
         const std::vector<const Request *> &texts = groups[key];
         const TextFace &face = texts.front()->face;
@@ -580,6 +586,7 @@ void TextEngine::submit(std::vector<Request> requests)
             job->face = &face;
             job->texts = texts;
             jobs.push_back(std::move(job));
+            groupOfJob.push_back(key);
             continue;
         }
         // An open face: the glyphs it still lacks, split over copies of it.
@@ -609,6 +616,7 @@ void TextEngine::submit(std::vector<Request> requests)
             job->glyphs.assign(missing.begin() + std::ptrdiff_t(from),
                                missing.begin() + std::ptrdiff_t(std::min(missing.size(), from + each)));
             jobs.push_back(std::move(job));
+            groupOfJob.push_back(key);
         }
     }
     if (jobs.empty())
@@ -619,8 +627,10 @@ void TextEngine::submit(std::vector<Request> requests)
     int start = 0;
     {
         const std::lock_guard guard(s.lock);
-        for (std::unique_ptr<Job> &job : jobs)
-            s.jobs.push_back(std::move(job));
+        for (std::size_t i = 0; i < jobs.size(); ++i) {
+            s.jobs.push_back(std::move(jobs[i]));
+            s.pending.insert(groupOfJob[i], s.jobs.size());
+        }
         const int waiting = int(s.jobs.size() - s.next);
         start = std::max(0, std::min(m_threads - 1 - s.running, waiting));
         s.running += start;
@@ -631,7 +641,7 @@ void TextEngine::submit(std::vector<Request> requests)
             // No slot free (helpers closing faces hold some): the others and
             // finish() take the jobs.
             if (const int slot = takeSlot()) {
-                runJobs(s, slot);
+                runJobs(s, slot, SIZE_MAX);
                 giveSlot(slot);
             }
             {
@@ -643,20 +653,103 @@ void TextEngine::submit(std::vector<Request> requests)
     }
 }
 
-// Takes the session's jobs one by one until none is left.
-void TextEngine::runJobs(Session &s, int slot)
+// Takes the session's jobs before `end` one by one until none is left.
+void TextEngine::runJobs(Session &s, int slot, std::size_t end)
 {
     for (;;) {
         Job *job = nullptr;
         {
             const std::lock_guard guard(s.lock);
-            if (s.next < s.jobs.size())
+            if (s.next < std::min(end, s.jobs.size()))
                 job = s.jobs[s.next++].get();
         }
         if (!job)
             return;
         run(*job, slot);
+        {
+            const std::lock_guard guard(s.lock);
+            job->done = true;
+        }
+        s.jobEnded.notify_all();
     }
+}
+
+// Waits for the jobs before `end`, helping with those not taken yet, and
+// takes what they made into the caches; the others go on.
+void TextEngine::settle(Session &s, std::size_t end)
+{
+    {
+        const std::lock_guard guard(s.lock);
+        end = std::min(end, s.jobs.size());
+    }
+    if (end <= s.taken)
+        return;
+    runJobs(s, 0, end);
+    {
+        std::unique_lock guard(s.lock);
+        s.jobEnded.wait(guard, [&] {
+            for (std::size_t i = s.taken; i < end; ++i)
+                if (!s.jobs[i]->done)
+                    return false;
+            return true;
+        });
+    }
+    for (std::size_t i = s.taken; i < end; ++i) {
+        Job &job = *s.jobs[i];
+        const TextFace &face = *job.face;
+        std::uint64_t serial = 0;
+        if (job.abandoned) {
+            continue;
+        } else if (job.serial) {
+            serial = *job.serial;
+        } else if (!job.loose) {
+            m_faces.markFailed(face.id);
+            continue;
+        } else {
+            const FaceCache::Face f = m_faces.adopt(std::move(job.loose));
+            if (!f)
+                continue;
+            serial = f.serial;
+            // Shaped there, so this thread need not shape them again.
+            for (std::size_t t = 0; t < job.runs.size() && t < job.texts.size(); ++t)
+                if (std::optional<RunKey> key = runKey(f, face, job.texts[t]->text))
+                    keepRun(std::move(*key), job.runs[t]);
+        }
+        Key k{serial, 0, mode(face, false), pixels(face)};
+        for (auto &[id, g] : job.rendered) {
+            k.glyph = id;
+            if (!cached(k))
+                store(k, std::move(g));
+        }
+        job.rendered.clear();
+    }
+    // A face not taken in is left to its slot's thread.
+    for (std::size_t i = s.taken; i < end; ++i)
+        m_faces.bury(std::move(s.jobs[i]->loose));
+    s.taken = end;
+    s.pending.removeIf([end](const auto &group) { return group.value() <= end; });
+}
+
+std::size_t TextEngine::submitted() const
+{
+    if (!preparing())
+        return 0;
+    const std::lock_guard guard(m_session->lock);
+    return m_session->jobs.size();
+}
+
+void TextEngine::settle(std::size_t submitted)
+{
+    if (preparing())
+        settle(*m_session, submitted);
+}
+
+void TextEngine::settleFor(const TextFace &face)
+{
+    if (!preparing() || m_session->pending.isEmpty())
+        return;
+    if (auto it = m_session->pending.constFind(groupOf(face)); it != m_session->pending.constEnd())
+        settle(*m_session, *it);
 }
 
 void TextEngine::finish()
@@ -664,44 +757,15 @@ void TextEngine::finish()
     if (!preparing() || --m_session->depth > 0)
         return;
     Session &s = *m_session;
-    runJobs(s, 0);
+    settle(s, SIZE_MAX);
     s.ended.acquire(s.started);
     s.started = 0;
     m_faces.holdTrim(false);
-
-    for (const std::unique_ptr<Job> &job : s.jobs) {
-        const TextFace &face = *job->face;
-        std::uint64_t serial = 0;
-        if (job->abandoned) {
-            continue;
-        } else if (job->serial) {
-            serial = *job->serial;
-        } else if (!job->loose) {
-            m_faces.markFailed(face.id);
-            continue;
-        } else {
-            const FaceCache::Face f = m_faces.adopt(std::move(job->loose));
-            if (!f)
-                continue;
-            serial = f.serial;
-            // Shaped there, so this thread need not shape them again.
-            for (std::size_t i = 0; i < job->runs.size() && i < job->texts.size(); ++i)
-                if (std::optional<RunKey> key = runKey(f, face, job->texts[i]->text))
-                    keepRun(std::move(*key), job->runs[i]);
-        }
-        Key k{serial, 0, mode(face, false), pixels(face)};
-        for (auto &[id, g] : job->rendered) {
-            k.glyph = id;
-            if (!cached(k))
-                store(k, std::move(g));
-        }
-    }
-    // A face not taken in is left to its slot's thread.
-    for (const std::unique_ptr<Job> &job : s.jobs)
-        m_faces.bury(std::move(job->loose));
     s.jobs.clear();
     s.requests.clear();
     s.next = 0;
+    s.taken = 0;
+    s.pending.clear();
     m_faces.trim();
     closeDead();
 }
@@ -725,6 +789,8 @@ void TextEngine::store(const Key &key, Glyph &&g)
 
 const TextEngine::Glyph &TextEngine::glyph(const TextFace &face, std::uint32_t id, bool paper)
 {
+    if (!paper)
+        settleFor(face);
     const FaceCache::Face f = acquire(face);
     if (!f)
         return m_failed;
@@ -751,6 +817,8 @@ const TextEngine::Glyph &TextEngine::glyph(const FaceCache::Face &f, const TextF
 std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
                                     const Paint &paint)
 {
+    if (!paint.paper)
+        settleFor(face);
     const FaceCache::Face f = acquire(face);
     if (!f)
         return std::nullopt;
@@ -947,6 +1015,7 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const
 bool TextEngine::drawMany(QPainter &painter, const TextFace &face, const QList<QPoint> &at,
                           const QStringList &texts, const Paint &paint)
 {
+    settleFor(face);
     const FaceCache::Face f = acquire(face);
     if (!f)
         return false;

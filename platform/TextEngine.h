@@ -90,11 +90,17 @@ public:
     // The same in steps: between begin() and finish() the requests given to
     // submit() are rendered on other threads while this one goes on (it may
     // measure and draw as usual; the face cache evicts nothing meanwhile);
-    // finish() joins in and takes what they made into the caches. begin()
-    // and finish() nest.
+    // finish() joins in and takes what they made into the caches. Drawing
+    // in a face meanwhile first waits for that face's glyphs (and those
+    // submitted before them) and takes them in, while the rest go on.
+    // begin() and finish() nest.
     void begin();
     void submit(std::vector<Request> requests);
     void finish();
+    // What has been submitted so far, and a wait for it alone (helping with
+    // it) that takes it into the caches while what came after goes on.
+    std::size_t submitted() const;
+    void settle(std::size_t submitted);
     // Between begin() and finish().
     bool preparing() const;
     // Threads prepare() uses, this one included (1: it does nothing); one
@@ -163,7 +169,16 @@ private:
     Run shape(hb_buffer_t *buffer, const FaceCache::Face &f, const TextFace &face, QStringView text) const;
     struct Job;
     struct Session;
-    void runJobs(Session &s, int slot);
+    void runJobs(Session &s, int slot, std::size_t end);
+    void settle(Session &s, std::size_t end);
+    // Before drawing in a face: the rendering ahead of its glyphs, if any
+    // is under way, finished and taken in.
+    void settleFor(const TextFace &face);
+    // The texts rendered ahead together: one face, size and rendering mode.
+    quint64 groupOf(const TextFace &face) const
+    {
+        return (quint64(quint32(face.id)) << 32) | (quint64(pixels(face)) << 9) | mode(face, false);
+    }
     static int pixels(const TextFace &face);
     void run(Job &job, int slot);
     bool cached(const Key &key) const { return m_new.contains(key) || m_old.contains(key); }

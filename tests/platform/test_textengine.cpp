@@ -407,8 +407,9 @@ private slots:
     }
 
     // In steps, as a Page Down does it: rows handed over, a face measured
-    // here meanwhile (the map's), its cells and more rows handed over; the
-    // end leaves everything the drawing needs, drawn as without.
+    // here meanwhile (the map's), its cells and more rows handed over, the
+    // first rows drawn before the rest are done; the end leaves everything
+    // the drawing needs, drawn as without.
     void renderingAheadInSteps()
     {
         FontSystem &fs = FontSystem::instance();
@@ -425,12 +426,23 @@ private slots:
             cells.push_back({mapFace, c, 1, 0, 30});
         ahead.begin();
         ahead.submit(first);
+        const std::size_t firstOnes = ahead.submitted();
         QStringList texts;
         for (const TextEngine::Request &r : cells)
             texts << r.text;
         QVERIFY(ahead.widths(mapFace, texts));
         ahead.submit(cells);
         ahead.submit(second);
+        // The first ones taken in while the others go on: drawing them
+        // renders nothing more, and a map cell drawn meanwhile waits for its
+        // glyphs.
+        ahead.settle(firstOnes);
+        const std::size_t settled = ahead.glyphBytes();
+        for (const TextEngine::Request &r : first)
+            QVERIFY2(drawsAlike(plain, ahead, r, QSize(300, 40), 2), qPrintable(r.text));
+        QCOMPARE(ahead.glyphBytes(), settled);
+        QVERIFY(ahead.preparing());
+        QVERIFY(drawsAlike(plain, ahead, cells.back(), QSize(30, 40), 2));
         ahead.finish();
         const std::size_t rendered = ahead.glyphBytes();
         for (const std::vector<TextEngine::Request> *part : {&first, &second, &cells})
