@@ -878,9 +878,13 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
         if (layer.isNull())
             return {};
         const Shades shades(color);
+        const uchar *from = piece.image.constBits() + (area.x() - at.x());
+        const qsizetype fromLine = piece.image.bytesPerLine();
+        uchar *to = layer.bits();
+        const qsizetype toLine = layer.bytesPerLine();
         for (int y = 0; y < area.height(); ++y) {
-            const uchar *src = piece.image.constScanLine(y + area.y() - at.y()) + (area.x() - at.x());
-            auto *dst = reinterpret_cast<QRgb *>(layer.scanLine(y));
+            const uchar *src = from + (y + area.y() - at.y()) * fromLine;
+            auto *dst = reinterpret_cast<QRgb *>(to + y * toLine);
             for (int x = 0; x < area.width(); ++x)
                 dst[x] = shades.of[src[x]];
         }
@@ -890,6 +894,10 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
     if (coverage.isNull())
         return {};
     coverage.fill(0);
+    // Scan lines through their base pointers: scanLine() per line is a
+    // call and a check for sharing, and a row of text has thousands.
+    uchar *const bits = coverage.bits();
+    const qsizetype line = coverage.bytesPerLine();
     std::unique_ptr<QPainter> painter;
     for (const Piece &piece : pieces) {
         if (piece.colour)
@@ -897,9 +905,11 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
         const QRect at = piece.target.toAlignedRect();
         if (isPlain(piece)) {
             const QRect part = at & area;
+            const uchar *from = piece.image.constBits() + (part.x() - at.x());
+            const qsizetype fromLine = piece.image.bytesPerLine();
             for (int y = part.top(); y <= part.bottom(); ++y) {
-                const uchar *src = piece.image.constScanLine(y - at.y()) + (part.x() - at.x());
-                uchar *dst = coverage.scanLine(y - area.y()) + (part.x() - area.x());
+                const uchar *src = from + (y - at.y()) * fromLine;
+                uchar *dst = bits + (y - area.y()) * line + (part.x() - area.x());
                 for (int x = 0; x < part.width(); ++x)
                     dst[x] = uchar(std::min(255, dst[x] + src[x]));
             }
@@ -921,9 +931,11 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
     if (layer.isNull())
         return {};
     const Shades shades(color);
+    uchar *const to = layer.bits();
+    const qsizetype toLine = layer.bytesPerLine();
     for (int y = 0; y < area.height(); ++y) {
-        const uchar *src = coverage.constScanLine(y);
-        auto *dst = reinterpret_cast<QRgb *>(layer.scanLine(y));
+        const uchar *src = bits + y * line;
+        auto *dst = reinterpret_cast<QRgb *>(to + y * toLine);
         for (int x = 0; x < area.width(); ++x)
             dst[x] = shades.of[src[x]];
     }
