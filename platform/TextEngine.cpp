@@ -230,8 +230,10 @@ void TextEngine::keepRun(RunKey &&key, const Run &run)
 {
     // A screenful of rows, the pane and the map's cells, several times over.
     constexpr qsizetype RunsKept = 2048;
-    if (m_runs.size() >= RunsKept)
+    if (m_runs.size() >= RunsKept) {
         m_oldRuns = std::exchange(m_runs, {});
+        m_runs.reserve(RunsKept);
+    }
     m_runs.insert(std::move(key), run);
 }
 
@@ -780,7 +782,10 @@ void TextEngine::store(const Key &key, Glyph &&g)
         if (m_pool)
             m_pool->start([gone = std::move(gone)]() mutable { gone = {}; });
         m_oldBytes = m_newBytes;
+        // Room for as many as the older half held: growing a table of
+        // thousands step by step, inside a paint, takes milliseconds.
         m_new = {};
+        m_new.reserve(m_old.size());
         m_newBytes = 0;
     }
     m_new.emplace(key, std::move(g));
