@@ -69,6 +69,9 @@ OwnerDrawListBox::OwnerDrawListBox(QWidget *parent) : QListView(parent), m_model
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setMouseTracking(false);
+    // The rows paint their own background; paintEvent() fills only what
+    // they leave, rather than the whole view behind them first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 OwnerDrawListBox::~OwnerDrawListBox() = default;
@@ -263,6 +266,25 @@ void OwnerDrawListBox::prepareRows(const QRect &area)
     m_canvas->endGathering();
 }
 
+void OwnerDrawListBox::fillBelowRows(const QRegion &area)
+{
+    QRegion bare = area;
+    const QRect bounds = area.boundingRect();
+    const QModelIndex first = indexAt(QPoint(0, bounds.top()));
+    for (int row = first.isValid() ? first.row() : count(); row < count(); ++row) {
+        const QRect rect = visualRect(m_model->index(row));
+        if (rect.top() > bounds.bottom())
+            break;
+        bare -= rect;
+    }
+    if (bare.isEmpty())
+        return;
+    QPainter painter(viewport());
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    for (const QRect &r : bare)
+        painter.fillRect(r, background);
+}
+
 void OwnerDrawListBox::prepareVisibleRows()
 {
     const QRect area = viewport()->rect();
@@ -288,6 +310,7 @@ void OwnerDrawListBox::paintEvent(QPaintEvent *e)
     if (!preparedAlready(e->rect()))
         prepareRows(e->rect());
     m_prepared.reset();
+    fillBelowRows(e->region());
     QListView::paintEvent(e);
     emit painted();
 }

@@ -86,6 +86,7 @@ private:
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row);
     void prepareRows(const QRect &area);
     bool preparedAlready(const QRect &area) const;
+    void fillBelowRows(const QRegion &area);
     void drawFocusFrame(QPainter *painter, const QRect &rect, const QColor &background);
     template <typename F> void userAction(F &&base);
 

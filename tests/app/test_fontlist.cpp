@@ -340,6 +340,26 @@ private slots:
         QCOMPARE(QColor(img.pixel(gapX, r1.bottom() - 1)), f->AllFontsBox->palette().color(QPalette::Base));
     }
 
+    // The rows fill only themselves: below the last one the list shows its
+    // base colour, the palette's, not whatever was there before.
+    void listBelowTheRowsInBase()
+    {
+        MainFormFixture f;
+        QPalette dark = f->AllFontsBox->palette();
+        dark.setColor(QPalette::Base, QColor(20, 40, 60));
+        f->AllFontsBox->setPalette(dark);
+        f->resize(f->width(), 1400);
+        QCoreApplication::processEvents();
+        OwnerDrawListBox *list = f->AllFontsBox;
+        const QRect last = list->visualRect(list->model()->index(list->count() - 1, 0));
+        QVERIFY2(last.bottom() + 20 < list->viewport()->height(), "the rows fill the list");
+        list->viewport()->repaint();
+        const QImage img = list->viewport()->grab().toImage();
+        for (const QPoint p : {QPoint(2, last.bottom() + 2), QPoint(img.width() / 2, img.height() - 2),
+                               QPoint(img.width() - 2, last.bottom() + 10)})
+            QCOMPARE(QColor(img.pixel(p)), QColor(20, 40, 60));
+    }
+
     // After a mouse click, not only after a Tab, the caret row carries a
     // focus rectangle while the list has the focus: the grab with the focus
     // differs from the one without it along all four edges of that row, and
