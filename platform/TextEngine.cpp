@@ -499,13 +499,15 @@ void TextEngine::begin()
     }
     // Each helper opens its faces in a FreeType library of its own (this
     // thread's is slot 0), so that opening never waits for another thread;
-    // while helpers run, the cache closes nothing.
-    if (m_slotsMade < m_threads - 1) {
-        m_faces.reserveSlots(m_threads - 1);
+    // while helpers run, the cache closes nothing. One slot more than
+    // helpers: this thread takes it for its share of the jobs, so that
+    // those faces too are closed on a helper when they are pushed out.
+    if (m_slotsMade < m_threads) {
+        m_faces.reserveSlots(m_threads);
         const std::lock_guard guard(m_slotLock);
-        for (int slot = m_slotsMade + 1; slot <= m_threads - 1; ++slot)
+        for (int slot = m_slotsMade + 1; slot <= m_threads; ++slot)
             m_freeSlots.push_back(slot);
-        m_slotsMade = m_threads - 1;
+        m_slotsMade = m_threads;
     }
     m_faces.holdTrim(true);
 }
@@ -686,7 +688,10 @@ void TextEngine::settle(Session &s, std::size_t end)
     }
     if (end <= s.taken)
         return;
-    runJobs(s, 0, end);
+    const int slot = takeSlot();
+    runJobs(s, slot, end);
+    if (slot)
+        giveSlot(slot);
     {
         std::unique_lock guard(s.lock);
         s.jobEnded.wait(guard, [&] {
