@@ -264,7 +264,7 @@ FaceCache::Loose FaceCache::openLoose(int slot, int id, const char *file, int in
     Loose loose(openEntry(library, id, file, index).release(), Closer{this});
     if (loose)
         loose->slot = std::max(slot, 0);
-    if (loose && !setSize(*loose, std::clamp(px, 1, 16384)))
+    if (loose && !setSize(*loose, px))
         loose.reset();
     return loose;
 }

@@ -15,7 +15,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -407,7 +406,7 @@ void TextEngine::run(Job &job, int slot)
 {
     try {
         const TextFace &face = *job.face;
-        job.loose = m_faces.openLoose(slot, face.id, face.file, face.index, face.px);
+        job.loose = m_faces.openLoose(slot, face.id, face.file, face.index, pixels(face));
         if (!job.loose)
             return;
         const FaceCache::Face f = FaceCache::faceOf(job.loose);
@@ -856,9 +855,6 @@ struct Piece {
     bool colour = false;
 };
 
-// The masks and boxes of a text as one image of `area` in `color`. Masks
-// drawn at their own size are added up directly, the common case; a scaled
-// mask or a box takes a painter.
 // The colour of each coverage value.
 struct Shades {
     QRgb of[256];
@@ -878,34 +874,43 @@ bool isPlain(const Piece &piece)
         && piece.image.format() == QImage::Format_Alpha8;
 }
 
+// Coverage of `size`, its first line at `from` and each next one `line`
+// bytes on (scan lines through base pointers: scanLine() per line is a call
+// and a check for sharing, and a row of text has thousands), in `color`.
+QImage shaded(QSize size, const uchar *from, qsizetype line, const QColor &color)
+{
+    QImage layer(size, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return {};
+    const Shades shades(color);
+    uchar *const to = layer.bits();
+    const qsizetype toLine = layer.bytesPerLine();
+    for (int y = 0; y < size.height(); ++y) {
+        const uchar *src = from + y * line;
+        auto *dst = reinterpret_cast<QRgb *>(to + y * toLine);
+        for (int x = 0; x < size.width(); ++x)
+            dst[x] = shades.of[src[x]];
+    }
+    return layer;
+}
+
+// The masks and boxes of a text as one image of `area` in `color`. Masks
+// drawn at their own size are added up directly, the common case; a scaled
+// mask or a box takes a painter.
 QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const QColor &color)
 {
     // One plain mask (a map cell, the magnifier): shaded straight from it.
     if (pieces.size() == 1 && isPlain(pieces.front())) {
-        const Piece &piece = pieces.front();
-        const QRect at = piece.target.toAlignedRect();
-        QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-        if (layer.isNull())
-            return {};
-        const Shades shades(color);
-        const uchar *from = piece.image.constBits() + (area.x() - at.x());
-        const qsizetype fromLine = piece.image.bytesPerLine();
-        uchar *to = layer.bits();
-        const qsizetype toLine = layer.bytesPerLine();
-        for (int y = 0; y < area.height(); ++y) {
-            const uchar *src = from + (y + area.y() - at.y()) * fromLine;
-            auto *dst = reinterpret_cast<QRgb *>(to + y * toLine);
-            for (int x = 0; x < area.width(); ++x)
-                dst[x] = shades.of[src[x]];
-        }
-        return layer;
+        const QImage &mask = pieces.front().image;
+        const QPoint at = pieces.front().target.toAlignedRect().topLeft();
+        return shaded(area.size(),
+                      mask.constBits() + (area.y() - at.y()) * mask.bytesPerLine() + (area.x() - at.x()),
+                      mask.bytesPerLine(), color);
     }
     QImage coverage(area.size(), QImage::Format_Alpha8);
     if (coverage.isNull())
         return {};
     coverage.fill(0);
-    // Scan lines through their base pointers: scanLine() per line is a
-    // call and a check for sharing, and a row of text has thousands.
     uchar *const bits = coverage.bits();
     const qsizetype line = coverage.bytesPerLine();
     std::unique_ptr<QPainter> painter;
@@ -936,22 +941,8 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
             painter->drawImage(piece.target, piece.image);
     }
     painter.reset();
-
-    QImage layer(area.size(), QImage::Format_ARGB32_Premultiplied);
-    if (layer.isNull())
-        return {};
-    const Shades shades(color);
-    uchar *const to = layer.bits();
-    const qsizetype toLine = layer.bytesPerLine();
-    for (int y = 0; y < area.height(); ++y) {
-        const uchar *src = bits + y * line;
-        auto *dst = reinterpret_cast<QRgb *>(to + y * toLine);
-        for (int x = 0; x < area.width(); ++x)
-            dst[x] = shades.of[src[x]];
-    }
-    return layer;
+    return shaded(area.size(), bits, line, color);
 }
-
 
 // Where on the painter's device drawing can show.
 QRect visibleArea(const QPainter &painter)
