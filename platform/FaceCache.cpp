@@ -231,9 +231,13 @@ void FaceCache::Closer::operator()(Entry *e) const
 FaceCache::Entry *FaceCache::open(int id, const char *file, int index)
 {
     std::unique_ptr<Entry> e = openEntry(m_library, id, file, index);
-    if (!e)
-        return nullptr;
+    return e ? insert(std::move(e)) : nullptr;
+}
+
+FaceCache::Entry *FaceCache::insert(std::unique_ptr<Entry> e)
+{
     e->serial = ++m_serial;
+    const int id = e->id;
     m_open.push_front(std::move(e));
     m_byId.insert(id, m_open.begin());
     return m_open.front().get();
@@ -295,12 +299,7 @@ FaceCache::Face FaceCache::adopt(Loose loose)
         bury(std::move(loose));
         return faceOf(***it);
     }
-    std::unique_ptr<Entry> e(loose.release());
-    e->serial = ++m_serial;
-    const int id = e->id;
-    m_open.push_front(std::move(e));
-    m_byId.insert(id, m_open.begin());
-    const Face out = faceOf(*m_open.front());
+    const Face out = faceOf(*insert(std::unique_ptr<Entry>(loose.release())));
     trim();
     return out;
 }
@@ -370,14 +369,14 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
     if (!e) {
         e = open(id, file, index);
         if (!e) {
-            m_failed.insert(id, true);
+            markFailed(id);
             return {};
         }
     }
     // A face that cannot take the size is given up like one that cannot be
     // opened, rather than tried again at every paint.
     if (!setSize(*e, px)) {
-        m_failed.insert(id, true);
+        markFailed(id);
         return {};
     }
     const Face out = faceOf(*e);

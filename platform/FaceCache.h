@@ -3,13 +3,12 @@
 #include <QHash>
 
 #include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <vector>
 #include <optional>
+#include <vector>
 
 typedef struct FT_LibraryRec_ *FT_Library;
 typedef struct FT_FaceRec_ *FT_Face;
@@ -114,6 +113,8 @@ private:
     std::unique_ptr<Entry> openEntry(FT_Library library, int id, const char *file, int index);
     void closeEntry(Entry &e);
     Entry *open(int id, const char *file, int index);
+    // Into the cache, as the most recently used, with a serial of its own.
+    Entry *insert(std::unique_ptr<Entry> e);
     void close(std::list<std::unique_ptr<Entry>>::iterator it);
     void retire(std::list<std::unique_ptr<Entry>>::iterator it);
     static bool setSize(Entry &e, int px);
