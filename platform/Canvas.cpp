@@ -238,13 +238,12 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
                                 m_brush);
         drawQtText(m_font, x, y, shown, right);
     } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, background, isPaper(m_painter))) {
-        if (!keepState)
-            m_painter->save();
+        // The stand-in sets the painter up as it needs.
+        m_painter->save();
         if (!clip)
             m_painter->fillRect(QRect(x, y, standInWidth(shown), height), m_brush);
         drawStandIn(x, y, shown, right);
-        if (!keepState)
-            m_painter->restore();
+        m_painter->restore();
     }
     if (keepState)
         m_painter->restore();

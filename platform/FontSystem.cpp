@@ -406,15 +406,22 @@ std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int 
     return d->engine.widths(*face, texts);
 }
 
+namespace {
+
+TextEngine::Paint paintOf(const FontSpec &request, const QColor &background, bool paper)
+{
+    return {request.color, background, request.style.underline, request.style.strikeOut, paper};
+}
+
+} // namespace
+
 std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                           QStringView text, const QColor &background, bool paper)
 {
     const std::optional<TextFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
-    const TextEngine::Paint paint{request.color, background, request.style.underline, request.style.strikeOut,
-                                  paper};
-    return d->engine.draw(painter, *face, x, top, text, paint);
+    return d->engine.draw(painter, *face, x, top, text, paintOf(request, background, paper));
 }
 
 bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
@@ -423,9 +430,7 @@ bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi
     const std::optional<TextFace> face = d->sampleFace(request, dpi);
     if (!face)
         return false;
-    const TextEngine::Paint paint{request.color, background, request.style.underline, request.style.strikeOut,
-                                  false};
-    return d->engine.drawMany(painter, *face, at, texts, paint);
+    return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, false));
 }
 
 void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &requests)
