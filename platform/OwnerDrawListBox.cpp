@@ -241,6 +241,17 @@ void OwnerDrawListBox::drawFocusFrame(QPainter *painter, const QRect &rect, cons
     painter->drawImage(rect.topLeft(), found->image);
 }
 
+template <typename F> void OwnerDrawListBox::forRowsIn(const QRect &area, F &&f) const
+{
+    const QModelIndex first = indexAt(QPoint(0, area.top()));
+    for (int row = first.isValid() ? first.row() : count(); row < count(); ++row) {
+        const QRect rect = visualRect(m_model->index(row));
+        if (rect.top() > area.bottom())
+            break;
+        f(row, rect);
+    }
+}
+
 // The rows about to be painted, drawn once on a gathering canvas, so that
 // their samples are rendered on several threads before the paint needs them
 // one after another.
@@ -248,18 +259,14 @@ void OwnerDrawListBox::prepareRows(const QRect &area)
 {
     if (!onDrawItem)
         return;
-    const QModelIndex first = indexAt(QPoint(0, area.top()));
-    if (!first.isValid())
+    if (!indexAt(QPoint(0, area.top())).isValid())
         return;
     m_canvas->beginGathering(area, viewport()->width());
     try {
-        for (int row = first.row(); row < count(); ++row) {
-            const QRect rect = visualRect(m_model->index(row));
-            if (rect.top() > area.bottom())
-                break;
+        forRowsIn(area, [&](int row, const QRect &rect) {
             m_canvas->setFont(ownFont);
             onDrawItem(row, rect);
-        }
+        });
     } catch (...) {
         // Only the head start is lost; the paint itself reports the error.
     }
@@ -269,14 +276,7 @@ void OwnerDrawListBox::prepareRows(const QRect &area)
 void OwnerDrawListBox::fillBelowRows(const QRegion &area)
 {
     QRegion bare = area;
-    const QRect bounds = area.boundingRect();
-    const QModelIndex first = indexAt(QPoint(0, bounds.top()));
-    for (int row = first.isValid() ? first.row() : count(); row < count(); ++row) {
-        const QRect rect = visualRect(m_model->index(row));
-        if (rect.top() > bounds.bottom())
-            break;
-        bare -= rect;
-    }
+    forRowsIn(area.boundingRect(), [&](int, const QRect &rect) { bare -= rect; });
     if (bare.isEmpty())
         return;
     QPainter painter(viewport());

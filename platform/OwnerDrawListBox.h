@@ -84,6 +84,8 @@ private:
     friend class OwnerDrawListDelegate;
     void measureAll();
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row);
+    // Calls f(row, rect) for each row that shows in area, top to bottom.
+    template <typename F> void forRowsIn(const QRect &area, F &&f) const;
     void prepareRows(const QRect &area);
     bool preparedAlready(const QRect &area) const;
     void fillBelowRows(const QRegion &area);
@@ -101,6 +103,9 @@ private:
         QImage image;
     };
     std::vector<FocusFrame> m_focusFrames;   // most recent last
+    qint64 m_focusPalette = 0;
+    qreal m_focusRatio = 0;
+    const QStyle *m_focusStyle = nullptr;
     // The rows prepareVisibleRows() has just gathered.
     struct Prepared {
         QRect area;
@@ -108,7 +113,4 @@ private:
         QRect firstRect;
     };
     std::optional<Prepared> m_prepared;
-    qint64 m_focusPalette = 0;
-    qreal m_focusRatio = 0;
-    const QStyle *m_focusStyle = nullptr;
 };
