@@ -183,6 +183,20 @@ bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request 
     return wa == wb && a == b;
 }
 
+// Every request draws in `ahead` as in `plain`, and `ahead` renders nothing
+// more for them: what is wrong, or nothing.
+QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<TextEngine::Request> &requests,
+                       QSize size, int top)
+{
+    const std::size_t rendered = ahead.glyphBytes();
+    for (const TextEngine::Request &r : requests)
+        if (!drawsAlike(plain, ahead, r, size, top))
+            return QStringLiteral("drawn otherwise: ") + r.text;
+    if (ahead.glyphBytes() != rendered)
+        return QStringLiteral("%1 glyph bytes rendered while drawing").arg(qint64(ahead.glyphBytes() - rendered));
+    return {};
+}
+
 } // namespace
 
 class TestTextEngine : public QObject {
@@ -384,11 +398,9 @@ private slots:
             faces.insert(r.face.id);
         QCOMPARE(ahead.faces().openCount(), int(faces.size()) - 1);
         QVERIFY(ahead.faces().hasFailed(missing.id));
-        const std::size_t rendered = ahead.glyphBytes();
-        QVERIFY(rendered > 0);
-        for (const TextEngine::Request &r : rows)
-            QVERIFY2(drawsAlike(plain, ahead, r, size, 4), qPrintable(r.text));
-        QCOMPARE(ahead.glyphBytes(), rendered);
+        QVERIFY(ahead.glyphBytes() > 0);
+        const QString rowsWrong = drawnAsWithout(plain, ahead, rows, size, 4);
+        QVERIFY2(rowsWrong.isEmpty(), qPrintable(rowsWrong));
 
         // The map: the face is open (measured), its cells rendered on copies.
         const TextFace mapFace = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 23, bold, italic), 96);
@@ -400,10 +412,8 @@ private slots:
         const std::size_t before = ahead.glyphBytes();
         ahead.prepare(map);
         QVERIFY(ahead.glyphBytes() > before + std::size_t(cells.size()) * 32);
-        const std::size_t all = ahead.glyphBytes();
-        for (const TextEngine::Request &r : map)
-            QVERIFY2(drawsAlike(plain, ahead, r, QSize(40, 40), 4), qPrintable(r.text));
-        QCOMPARE(ahead.glyphBytes(), all);
+        const QString mapWrong = drawnAsWithout(plain, ahead, map, QSize(40, 40), 4);
+        QVERIFY2(mapWrong.isEmpty(), qPrintable(mapWrong));
     }
 
     // In steps, as a Page Down does it: rows handed over, a face measured
@@ -437,18 +447,16 @@ private slots:
         // renders nothing more, and a map cell drawn meanwhile waits for its
         // glyphs.
         ahead.settle(firstOnes);
-        const std::size_t settled = ahead.glyphBytes();
-        for (const TextEngine::Request &r : first)
-            QVERIFY2(drawsAlike(plain, ahead, r, QSize(300, 40), 2), qPrintable(r.text));
-        QCOMPARE(ahead.glyphBytes(), settled);
+        const QString firstWrong = drawnAsWithout(plain, ahead, first, QSize(300, 40), 2);
+        QVERIFY2(firstWrong.isEmpty(), qPrintable(firstWrong));
         QVERIFY(ahead.preparing());
         QVERIFY(drawsAlike(plain, ahead, cells.back(), QSize(30, 40), 2));
         ahead.finish();
-        const std::size_t rendered = ahead.glyphBytes();
-        for (const std::vector<TextEngine::Request> *part : {&first, &second, &cells})
-            for (const TextEngine::Request &r : *part)
-                QVERIFY2(drawsAlike(plain, ahead, r, QSize(300, 40), 2), qPrintable(r.text));
-        QCOMPARE(ahead.glyphBytes(), rendered);
+        std::vector<TextEngine::Request> all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        all.insert(all.end(), cells.begin(), cells.end());
+        const QString allWrong = drawnAsWithout(plain, ahead, all, QSize(300, 40), 2);
+        QVERIFY2(allWrong.isEmpty(), qPrintable(allWrong));
     }
 
     // More faces than the cache keeps, rendered ahead: the cache keeps its
