@@ -277,7 +277,9 @@ void TMainForm::SelectedFontsItemClick()
 void TMainForm::AllFontsBoxClick()
 {
     StatusPanel1->setText(currentFont());
-    // The map's glyphs go on rendering while the list's rows are painted.
+    // Rendering goes on while the views paint: a row waits only for its own
+    // glyphs and those handed over before them, so the first rows are
+    // painted while helpers still render the last, and the map's after.
     const FontSystem::Batch batch;
     prepareViews(batch);
     // The pane, the map and the list's new rows in one paint: each repaint
@@ -292,7 +294,7 @@ void TMainForm::AllFontsBoxClick()
 
 // What they will draw is rendered on several threads at once, rather than
 // view after view.
-void TMainForm::prepareViews(const FontSystem::Batch &batch)
+void TMainForm::prepareViews(const FontSystem::Batch &)
 {
     AllFontsBox->prepareVisibleRows();
     const QString font = currentFont();
@@ -302,13 +304,10 @@ void TMainForm::prepareViews(const FontSystem::Batch &batch)
         SamplePane::paint(canvas, sampleFont(font, FFontSampleSize), FSampleText);
         canvas.endGathering();
     }
-    const FontSystem::Batch::Mark rows = batch.mark();
     const CharMapPane::MapFont map = mapFont();
     const FontStyle style = AllFontsBox->canvas().font().style;
     if (const std::optional<CharGrid> grid = charMapPane().prepare(map, style))
         m_preparedMap = PreparedMap{map, style, *grid};
-    // The rows and the pane are drawn first.
-    batch.settle(rows);
 }
 
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)

@@ -455,13 +455,3 @@ FontSystem::Batch::~Batch()
 {
     FontSystem::instance().d->engine.finish();
 }
-
-FontSystem::Batch::Mark FontSystem::Batch::mark() const
-{
-    return {FontSystem::instance().d->engine.submitted()};
-}
-
-void FontSystem::Batch::settle(Mark upTo) const
-{
-    FontSystem::instance().d->engine.settle(upTo.jobs);
-}

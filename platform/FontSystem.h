@@ -93,13 +93,6 @@ public:
         ~Batch();
         Batch(const Batch &) = delete;
         Batch &operator=(const Batch &) = delete;
-        // The samples handed over so far: a wait for them alone, and what
-        // they made taken in, while those handed over later go on.
-        struct Mark {
-            std::size_t jobs = 0;
-        };
-        Mark mark() const;
-        void settle(Mark upTo) const;
     };
 
     // The face a request's family, weight and slant resolve to, and what the

@@ -736,20 +736,6 @@ void TextEngine::settle(Session &s, std::size_t end)
     s.pending.removeIf([end](const auto &group) { return group.value() <= end; });
 }
 
-std::size_t TextEngine::submitted() const
-{
-    if (!preparing())
-        return 0;
-    const std::lock_guard guard(m_session->lock);
-    return m_session->jobs.size();
-}
-
-void TextEngine::settle(std::size_t submitted)
-{
-    if (preparing())
-        settle(*m_session, submitted);
-}
-
 void TextEngine::settleFor(const TextFace &face)
 {
     if (!preparing() || m_session->pending.isEmpty())

@@ -97,10 +97,6 @@ public:
     void begin();
     void submit(std::vector<Request> requests);
     void finish();
-    // What has been submitted so far, and a wait for it alone (helping with
-    // it) that takes it into the caches while what came after goes on.
-    std::size_t submitted() const;
-    void settle(std::size_t submitted);
     // Between begin() and finish().
     bool preparing() const;
     // Threads prepare() uses, this one included (1: it does nothing); one

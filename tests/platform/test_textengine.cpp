@@ -436,17 +436,16 @@ private slots:
             cells.push_back({mapFace, c, 1, 0, 30});
         ahead.begin();
         ahead.submit(first);
-        const std::size_t firstOnes = ahead.submitted();
         QStringList texts;
         for (const TextEngine::Request &r : cells)
             texts << r.text;
         QVERIFY(ahead.widths(mapFace, texts));
         ahead.submit(cells);
         ahead.submit(second);
-        // The first ones taken in while the others go on: drawing them
-        // renders nothing more, and a map cell drawn meanwhile waits for its
-        // glyphs.
-        ahead.settle(firstOnes);
+        // Drawing the last of the first ones waits for them alone and takes
+        // them in while the others go on: drawing them then renders nothing
+        // more, and a map cell drawn meanwhile waits for its glyphs.
+        QVERIFY(drawsAlike(plain, ahead, first.back(), QSize(300, 40), 2));
         const QString firstWrong = drawnAsWithout(plain, ahead, first, QSize(300, 40), 2);
         QVERIFY2(firstWrong.isEmpty(), qPrintable(firstWrong));
         QVERIFY(ahead.preparing());
