@@ -310,6 +310,22 @@ void TMainForm::prepareViews(const FontSystem::Batch &)
         m_preparedMap = PreparedMap{map, style, *grid};
 }
 
+// fontconfig's rules for drawing a family cost a fifth of a millisecond
+// with a desktop's configuration, a row each: those of the rows a page above
+// and below are looked up on another thread, for the next Page Up or Down.
+void TMainForm::lookAheadOfList()
+{
+    const auto [first, last] = AllFontsBox->rowsInView();
+    if (first < 0)
+        return;
+    const int page = last - first + 1;
+    QStringList families;
+    for (int i = std::max(0, first - page); i < std::min(AllFontsBox->count(), last + 1 + page); ++i)
+        if (i < first || i > last)
+            families.append(AllFontsBox->itemText(i));
+    FontSystem::instance().lookAhead(families, styleFlags());
+}
+
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)
 {
     height = FontRow::measure(AllFontsBox->canvas(),

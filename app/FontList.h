@@ -194,6 +194,7 @@ private:
     void prepareViews(const FontSystem::Batch &batch);
     void setSelectedFontsEnabled();
     void repaintList();
+    void lookAheadOfList();
     void remeasureList();
     void toggleStyle(QAction *item, QToolButton *button);
     void togglePane(QAction *item, QAction *twin, QWidget *above, PaneSplitter *splitter);

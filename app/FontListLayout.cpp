@@ -376,6 +376,8 @@ void TMainForm::buildPanes()
     AllFontsBox->onDrawItem = [this](int i, const QRect &r) { DrawItem(i, r); };
     connect(AllFontsBox, &OwnerDrawListBox::userSelectionChanged, this, [this] { Application::guard([this] { AllFontsBoxClick(); }); });
     connect(AllFontsBox, &OwnerDrawListBox::painted, this, [this] { emit viewRefreshed(QStringLiteral("FontList")); });
+    // Once the paint is on screen, not inside it.
+    connect(AllFontsBox, &OwnerDrawListBox::painted, this, &TMainForm::lookAheadOfList, Qt::QueuedConnection);
 
     CharMap = new QScrollArea;
     CharMap->setObjectName(QStringLiteral("CharMap"));

@@ -297,61 +297,89 @@ int FaceCatalogue::faceOf(FcPattern *m)
     return m_faceByFile.value(fileKey(file, fcInt(m, FC_INDEX, 0)), -1);
 }
 
-FaceCatalogue::Resolution FaceCatalogue::match(Family &fam, const QString &name, bool bold, bool italic,
-                                               Rendering *rendering)
+namespace {
+
+// fontconfig's match of a name in a style among a family's faces (its one
+// face, or a set of them; all installed faces when neither), with its rules
+// for drawing the result. It reads only the config and the faces, so any
+// thread may run it.
+FcPattern *matchAmong(FcConfig *config, const QByteArray &utf8, bool bold, bool italic, FcPattern *single,
+                      FcFontSet *set)
+{
+    FcPattern *p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(utf8.constData()));
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult result = FcResultNoMatch;
+    FcPattern *m = single ? FcFontRenderPrepare(config, p, single)
+        : set             ? FcFontSetMatch(config, &set, 1, p, &result)
+                          : FcFontMatch(config, p, &result);
+    FcPatternDestroy(p);
+    return m;
+}
+
+} // namespace
+
+int FaceCatalogue::faceAmong(FcPattern *m, const std::vector<int> &faces, const std::vector<Face> &all)
+{
+    const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
+    const int index = m ? fcInt(m, FC_INDEX, 0) : 0;
+    int found = -1;
+    for (int fi : faces)
+        if (file && std::strcmp(all[std::size_t(fi)].file, file) == 0 && all[std::size_t(fi)].index == index)
+            found = fi;
+    return found;
+}
+
+FcFontSet *FaceCatalogue::setOf(Family &fam)
+{
+    if (!fam.set) {
+        fam.set = FcFontSetCreate();
+        for (int fi : fam.faces) {
+            FcPatternReference(m_faces[std::size_t(fi)].pattern);
+            FcFontSetAdd(fam.set, m_faces[std::size_t(fi)].pattern);
+        }
+    }
+    return fam.set;
+}
+
+FaceCatalogue::Resolution FaceCatalogue::synthesised(int face, bool bold, bool italic) const
 {
     Resolution r;
-    if (fam.faces.size() == 1 && !rendering) {
-        // fontconfig's match over a single face is that face.
-        r.face = fam.faces.front();
-    } else if (m_config) {
-        FcPattern *p = FcPatternCreate();
-        const QByteArray utf8 = name.toUtf8();
-        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(utf8.constData()));
-        FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcConfigSubstitute(m_config, p, FcMatchPattern);
-        FcDefaultSubstitute(p);
-        FcResult result = FcResultNoMatch;
-        FcPattern *m = nullptr;
-        if (fam.faces.size() == 1) {
-            // The match over one face is that face; only fontconfig's
-            // rules for drawing it are left to run.
-            r.face = fam.faces.front();
-            m = FcFontRenderPrepare(m_config, p, m_faces[std::size_t(r.face)].pattern);
-        } else if (!fam.faces.empty()) {
-            if (!fam.set) {
-                fam.set = FcFontSetCreate();
-                for (int fi : fam.faces) {
-                    FcPatternReference(m_faces[std::size_t(fi)].pattern);
-                    FcFontSetAdd(fam.set, m_faces[std::size_t(fi)].pattern);
-                }
-            }
-            m = FcFontSetMatch(m_config, &fam.set, 1, p, &result);
-            const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
-            const int index = m ? fcInt(m, FC_INDEX, 0) : 0;
-            for (int fi : fam.faces)
-                if (file && std::strcmp(m_faces[std::size_t(fi)].file, file) == 0
-                    && m_faces[std::size_t(fi)].index == index)
-                    r.face = fi;
-        } else {
-            m = FcFontMatch(m_config, p, &result);
-            r.face = faceOf(m);
-        }
-        if (rendering && m)
-            *rendering = renderingOf(m);
-        FcPatternDestroy(p);
-        if (m)
-            FcPatternDestroy(m);
-    }
-    if (r.face >= 0) {
+    r.face = face;
+    if (face >= 0) {
         // As fontconfig's stock rules synthesise: bold for a face no heavier
         // than medium, oblique for an upright face.
-        const Face &f = m_faces[std::size_t(r.face)];
+        const Face &f = m_faces[std::size_t(face)];
         r.bold = bold && f.weight <= FC_WEIGHT_MEDIUM;
         r.italic = italic && f.slant == FC_SLANT_ROMAN;
     }
     return r;
+}
+
+FaceCatalogue::Resolution FaceCatalogue::match(Family &fam, const QString &name, bool bold, bool italic,
+                                               Rendering *rendering)
+{
+    int face = -1;
+    if (fam.faces.size() == 1 && !rendering) {
+        // fontconfig's match over a single face is that face.
+        face = fam.faces.front();
+    } else if (m_config) {
+        ++m_matches;
+        // The match over one face is that face; only fontconfig's rules for
+        // drawing it are left to run.
+        FcPattern *single = fam.faces.size() == 1 ? m_faces[std::size_t(fam.faces.front())].pattern : nullptr;
+        FcFontSet *set = fam.faces.size() > 1 ? setOf(fam) : nullptr;
+        FcPattern *m = matchAmong(m_config, name.toUtf8(), bold, italic, single, set);
+        face = single ? fam.faces.front() : set ? faceAmong(m, fam.faces, m_faces) : faceOf(m);
+        if (rendering && m)
+            *rendering = renderingOf(m);
+        if (m)
+            FcPatternDestroy(m);
+    }
+    return synthesised(face, bold, italic);
 }
 
 FaceCatalogue::Resolution FaceCatalogue::resolve(const QString &family, bool bold, bool italic)
@@ -359,6 +387,8 @@ FaceCatalogue::Resolution FaceCatalogue::resolve(const QString &family, bool bol
     const QString &name = nameFor(family);
     Family &fam = familyFor(name);
     const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
+    if (!(fam.resolved & (1 << slot)))
+        takeInLookups();
     if (!(fam.resolved & (1 << slot))) {
         fam.res[std::size_t(slot)] = match(fam, name, bold, italic, nullptr);
         fam.resolved |= std::uint8_t(1 << slot);
@@ -373,6 +403,8 @@ const FaceCatalogue::Rendering &FaceCatalogue::rendering(const QString &family, 
     const QString &name = nameFor(family);
     Family &fam = familyFor(name);
     const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
+    if (!(fam.rendered & (1 << slot)))
+        takeInLookups();
     if (!(fam.rendered & (1 << slot))) {
         Rendering r;
         const Resolution res = match(fam, name, bold, italic, &r);
@@ -384,4 +416,98 @@ const FaceCatalogue::Rendering &FaceCatalogue::rendering(const QString &family, 
         fam.rendered |= std::uint8_t(1 << slot);
     }
     return fam.rend[std::size_t(slot)];
+}
+
+// What a lookup ahead hands over: the family's faces and its config, each
+// face's match and rendering back.
+struct FaceCatalogue::Lookup::Item {
+    int family = -1;
+    int slot = 0;
+    QByteArray name;
+    FcPattern *single = nullptr;
+    FcFontSet *set = nullptr;
+    std::vector<int> faces;
+    int face = -1;
+    Rendering rendering;
+    bool matched = false;
+};
+
+FaceCatalogue::Lookup::Lookup() = default;
+FaceCatalogue::Lookup::~Lookup() = default;
+
+std::shared_ptr<FaceCatalogue::Lookup> FaceCatalogue::lookAhead(const QStringList &families, bool bold,
+                                                                bool italic)
+{
+    if (!m_config)
+        return {};
+    takeInLookups();
+    const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
+    const auto bit = std::uint8_t(1 << slot);
+    auto lookup = std::make_shared<Lookup>();
+    for (const QString &family : families) {
+        // "Default" and names no face carries are matched against every
+        // installed face, which this thread keeps to itself.
+        if (isDefaultName(family))
+            continue;
+        bool newName = false;
+        const int id = familyId(family, &newName);
+        Family &fam = m_families[std::size_t(id)];
+        if (fam.faces.empty() || (fam.rendered & bit) || (fam.looking & bit))
+            continue;
+        fam.looking |= bit;
+        Lookup::Item &item = lookup->m_items.emplace_back();
+        item.family = id;
+        item.slot = slot;
+        item.name = family.toUtf8();
+        if (fam.faces.size() == 1)
+            item.single = m_faces[std::size_t(fam.faces.front())].pattern;
+        else
+            item.set = setOf(fam);
+        item.faces = fam.faces;
+    }
+    if (lookup->m_items.empty())
+        return {};
+    lookup->m_config = m_config;
+    lookup->m_faces = &m_faces;
+    m_lookups.push_back(lookup);
+    return lookup;
+}
+
+void FaceCatalogue::Lookup::run()
+{
+    for (Item &item : m_items) {
+        FcPattern *m = matchAmong(m_config, item.name, item.slot & 2, item.slot & 1, item.single, item.set);
+        if (!m)
+            continue;
+        item.face = item.single ? item.faces.front() : faceAmong(m, item.faces, *m_faces);
+        item.rendering = renderingOf(m);
+        item.matched = true;
+        FcPatternDestroy(m);
+    }
+    m_done.store(true, std::memory_order_release);
+}
+
+void FaceCatalogue::takeInLookups()
+{
+    std::erase_if(m_lookups, [this](const std::shared_ptr<Lookup> &lookup) {
+        if (!lookup->m_done.load(std::memory_order_acquire))
+            return false;
+        for (const Lookup::Item &item : lookup->m_items) {
+            Family &fam = m_families[std::size_t(item.family)];
+            const auto bit = std::uint8_t(1 << item.slot);
+            fam.looking &= std::uint8_t(~bit);
+            // A match that gave nothing is left to this thread, as before.
+            if (!item.matched)
+                continue;
+            if (!(fam.rendered & bit)) {
+                fam.rend[std::size_t(item.slot)] = item.rendering;
+                fam.rendered |= bit;
+            }
+            if (!(fam.resolved & bit)) {
+                fam.res[std::size_t(item.slot)] = synthesised(item.face, item.slot & 2, item.slot & 1);
+                fam.resolved |= bit;
+            }
+        }
+        return true;
+    });
 }

@@ -5,7 +5,9 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 typedef struct _FcPattern FcPattern;
@@ -31,6 +33,7 @@ public:
         int face = -1;
         bool bold = false;
         bool italic = false;
+        bool operator==(const Resolution &) const = default;
     };
 
     // fontconfig's settings for drawing the resolved face.
@@ -42,6 +45,7 @@ public:
         bool embolden = false;
         bool hasMatrix = false;
         double xx = 1, xy = 0, yx = 0, yy = 1;
+        bool operator==(const Rendering &) const = default;
     };
 
     FaceCatalogue();
@@ -56,6 +60,30 @@ public:
     // "Default" (any case) resolves to the desktop's general UI family.
     Resolution resolve(const QString &family, bool bold, bool italic);
     const Rendering &rendering(const QString &family, bool bold, bool italic);
+
+    // fontconfig's rules for drawing families in a style, run on another
+    // thread ahead of need (on a desktop's configuration they take a fifth
+    // of a millisecond a family): lookAhead() hands over the families not
+    // yet known, run() runs anywhere (it reads only fontconfig's config and
+    // the faces), and a resolve() or rendering() here takes in what the
+    // finished lookups found. Nothing when there is nothing to look up.
+    class Lookup {
+    public:
+        Lookup();
+        ~Lookup();
+        void run();
+
+    private:
+        friend class FaceCatalogue;
+        struct Item;
+        FcConfig *m_config = nullptr;
+        const std::vector<Face> *m_faces = nullptr;
+        std::vector<Item> m_items;
+        std::atomic<bool> m_done{false};
+    };
+    std::shared_ptr<Lookup> lookAhead(const QStringList &families, bool bold, bool italic);
+    // fontconfig matches run on this thread, for tests and benchmarks.
+    int matchesHere() const { return m_matches; }
 
     const Face &face(int id) const { return m_faces[std::size_t(id)]; }
     int faceCount() const { return int(m_faces.size()); }
@@ -74,6 +102,7 @@ private:
         std::array<Rendering, 4> rend;
         std::uint8_t resolved = 0;  // bit per (bold, italic)
         std::uint8_t rendered = 0;
+        std::uint8_t looking = 0;   // handed to a lookup
     };
 
     void load();
@@ -84,6 +113,10 @@ private:
     void sortNames();
     Family &familyFor(const QString &name);
     Resolution match(Family &fam, const QString &name, bool bold, bool italic, Rendering *rendering);
+    Resolution synthesised(int face, bool bold, bool italic) const;
+    FcFontSet *setOf(Family &fam);
+    static int faceAmong(FcPattern *match, const std::vector<int> &faces, const std::vector<Face> &all);
+    void takeInLookups();
     int faceOf(FcPattern *match);
     const QString &nameFor(const QString &family);
 
@@ -101,6 +134,9 @@ private:
         bool severalFoundries = false;
     };
     QHash<QString, QtFamily> m_qtFamilies;   // by lower-case name
+
+    std::vector<std::shared_ptr<Lookup>> m_lookups;   // handed over, not yet taken in
+    int m_matches = 0;
 
     QString m_defaultName;
     bool m_defaultKnown = false;

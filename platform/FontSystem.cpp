@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QThreadPool>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -120,8 +121,15 @@ struct FontSystem::Impl {
     std::list<KeptFont> kept;   // most recent first
     QHash<quint64, std::list<KeptFont>::iterator> keptByKey;
     bool postRoutineAdded = false;
+    // Lookups ahead, behind everything else. Declared after the catalogue,
+    // so it is gone (and done) before the catalogue.
+    QThreadPool lookups;
 
-    Impl() : metrics(std::size_t(catalogue.faceCount())) {}
+    Impl() : metrics(std::size_t(catalogue.faceCount()))
+    {
+        lookups.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+        lookups.setThreadPriority(QThread::LowPriority);
+    }
     ~Impl()
     {
         dropKeptFonts = nullptr;
@@ -444,6 +452,27 @@ void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &reque
         d->engine.submit(std::move(prepared));
     else
         d->engine.prepare(std::move(prepared));
+}
+
+void FontSystem::lookAhead(const QStringList &families, FontStyle style)
+{
+    // A page's families in a few parts at once, so that they are known
+    // before a Page Down that follows at once.
+    constexpr qsizetype Part = 8;
+    for (qsizetype i = 0; i < families.size(); i += Part)
+        if (std::shared_ptr<FaceCatalogue::Lookup> lookup
+            = d->catalogue.lookAhead(families.mid(i, Part), style.bold, style.italic))
+            d->lookups.start([lookup = std::move(lookup)] { lookup->run(); });
+}
+
+void FontSystem::waitForLookAhead()
+{
+    d->lookups.waitForDone();
+}
+
+int FontSystem::matchesHere() const
+{
+    return d->catalogue.matchesHere();
 }
 
 FontSystem::Batch::Batch()

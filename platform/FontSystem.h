@@ -84,6 +84,15 @@ public:
         int right = 0;
     };
     void prepareSamples(int dpi, const std::vector<SampleRequest> &requests);
+    // fontconfig's rules for drawing these families in a style looked up on
+    // another thread, for a paint soon after (the rows a page away): what
+    // they say is the same, only found sooner. Families already known cost
+    // a look each.
+    void lookAhead(const QStringList &families, FontStyle style);
+    // Until every lookup handed over has run (tests).
+    void waitForLookAhead();
+    // fontconfig matches run on this thread so far (tests).
+    int matchesHere() const;
     // While one lives, prepareSamples() hands its samples to the helper
     // threads and returns, so that this thread goes on gathering the next
     // view's; when the last goes, it joins in and waits for them all.

@@ -165,6 +165,17 @@ int OwnerDrawListBox::topIndex() const
     return top.isValid() ? top.row() : 0;
 }
 
+std::pair<int, int> OwnerDrawListBox::rowsInView() const
+{
+    std::pair<int, int> rows{-1, -1};
+    forRowsIn(viewport()->rect(), [&](int row, const QRect &) {
+        if (rows.first < 0)
+            rows.first = row;
+        rows.second = row;
+    });
+    return rows;
+}
+
 void OwnerDrawListBox::setTopIndex(int index)
 {
     if (index >= 0 && index < count())

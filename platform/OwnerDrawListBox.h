@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class OwnerDrawListModel;
@@ -52,6 +53,8 @@ public:
     bool isSelected(int index) const;
     void setSelected(int index, bool selected);
     int topIndex() const;
+    // The first and the last row that show; (-1, -1) when none does.
+    std::pair<int, int> rowsInView() const;
     void setTopIndex(int index);
 
     // Every row's height computed again; entries, caret row and top row are

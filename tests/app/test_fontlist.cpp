@@ -80,6 +80,32 @@ void settle()
 class TestFontList : public QObject {
     Q_OBJECT
 private slots:
+    // Once the list has painted, fontconfig's rules for drawing the rows a
+    // page below are looked up on another thread: painting those rows then
+    // runs no match on this thread, where the rows painted first ran some.
+    // First of the tests, so that no row has been drawn in bold italic yet.
+    void rowsAPageAwayLookedUpAhead()
+    {
+        MainFormFixture f;
+        f->resize(f->width(), 420);
+        QCoreApplication::processEvents();
+        FontSystem &fs = FontSystem::instance();
+        OwnerDrawListBox *list = f->AllFontsBox;
+        f->BoldItem->trigger();
+        const int before = fs.matchesHere();
+        f->ItalicItem->trigger();
+        QVERIFY2(fs.matchesHere() > before, "the rows in view ran their own matches");
+        QCoreApplication::processEvents();
+        fs.waitForLookAhead();
+        const auto [first, last] = list->rowsInView();
+        QVERIFY(first == 0 && last + 1 < list->count());
+        const int seen = fs.matchesHere();
+        list->setTopIndex(last + 1);
+        list->repaintNow();
+        QVERIFY(list->rowsInView().second > last);
+        QCOMPARE(fs.matchesHere(), seen);
+    }
+
     void loadFillsListAndStatus()
     {
         MainFormFixture f;

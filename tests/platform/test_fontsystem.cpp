@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "platform/FaceCatalogue.h"
 #include "platform/FontSystem.h"
 
 #include <QCollator>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <climits>
+#include <thread>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -344,6 +346,43 @@ private slots:
             QCOMPARE(QFileInfo(def.file).fileName(), QStringLiteral("DejaVuSans.ttf"));
     }
 
+    // Looked up ahead on other threads, in parts, every family of the set in
+    // each style resolves and draws with the settings it has without, and
+    // this thread runs no match of its own for them. Names no face carries
+    // and "Default" are left to this thread.
+    void lookAheadAsWithout()
+    {
+        FaceCatalogue plain, ahead;
+        QStringList families = plain.names();
+        families.removeAll(QStringLiteral("Default"));
+        QVERIFY(!families.isEmpty());
+        for (int style = 0; style < 4; ++style) {
+            const bool bold = style & 2, italic = style & 1;
+            std::vector<std::shared_ptr<FaceCatalogue::Lookup>> lookups;
+            for (qsizetype i = 0; i < families.size(); i += 5)
+                lookups.push_back(ahead.lookAhead(families.mid(i, 5), bold, italic));
+            QVERIFY(!ahead.lookAhead({QStringLiteral("Default"), QStringLiteral("No Such Family")}, bold, italic));
+            std::vector<std::thread> threads;
+            for (const auto &lookup : lookups) {
+                QVERIFY(lookup);
+                threads.emplace_back([lookup] { lookup->run(); });
+            }
+            for (std::thread &t : threads)
+                t.join();
+            // Taken in: nothing is left to look up.
+            QVERIFY(!ahead.lookAhead(families, bold, italic));
+            const int matches = ahead.matchesHere();
+            for (const QString &family : families) {
+                const FaceCatalogue::Resolution want = plain.resolve(family, bold, italic);
+                const FaceCatalogue::Resolution got = ahead.resolve(family, bold, italic);
+                QVERIFY2(got == want, qPrintable(family));
+                QVERIFY2(ahead.rendering(family, bold, italic) == plain.rendering(family, bold, italic),
+                         qPrintable(family));
+            }
+            QCOMPARE(ahead.matchesHere(), matches);
+        }
+    }
+
     // A name no face carries falls back to a real face without trouble.
     void unknownFamilyFallsBack_data()
     {
@@ -455,7 +494,7 @@ private slots:
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(),
-                    {"familyListMatchesFcList", "heightsMatchQt", "defaultFamily", "unknownFamilyFallsBack",
+                    {"familyListMatchesFcList", "heightsMatchQt", "defaultFamily", "lookAheadAsWithout", "unknownFamilyFallsBack",
                      "symbolFont", "foundrySuffix"});
         QVERIFY(child.waitForFinished(240000));
         const QByteArray out = child.readAll();
