@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 
 #include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 void TitleBarKeeper::watch(TMainForm *form)
@@ -25,13 +26,33 @@ bool TitleBarKeeper::eventFilter(QObject *watched, QEvent *event)
         m_window = m_form->windowHandle();
         if (m_window)
             m_window->installEventFilter(this);
-    } else if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
+    } else if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed() && !m_exposed) {
+        m_exposed = true;
         m_window->removeEventFilter(this);
         m_form->removeEventFilter(this);
-        keep();
-        deleteLater();
+        waitForFrame();
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TitleBarKeeper::waitForFrame()
+{
+    const bool frameless = m_form->windowFlags() & Qt::FramelessWindowHint;
+    if (frameless || !m_window || !m_window->frameMargins().isNull()) {
+        keep();
+        deleteLater();
+        return;
+    }
+    auto *poll = new QTimer(this);
+    m_waited.start();
+    connect(poll, &QTimer::timeout, this, [this, poll] {
+        if (m_window && m_window->frameMargins().isNull() && m_waited.elapsed() < FrameWaitMs)
+            return;
+        poll->stop();
+        keep();
+        deleteLater();
+    });
+    poll->start(FramePollMs);
 }
 
 void TitleBarKeeper::keep()
