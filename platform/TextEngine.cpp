@@ -712,11 +712,13 @@ void TextEngine::settle(Session &s, std::size_t end)
             m_faces.markFailed(face.id);
             continue;
         } else {
-            const FaceCache::Face f = m_faces.adopt(std::move(job.loose));
+            FaceCache::Face f = m_faces.adopt(std::move(job.loose));
             if (!f)
                 continue;
             serial = f.serial;
-            // Shaped there, so this thread need not shape them again.
+            // Shaped there, so this thread need not shape them again; at the
+            // job's own size, whatever size the face already open is set to.
+            f.px = pixels(face);
             for (std::size_t t = 0; t < job.runs.size() && t < job.texts.size(); ++t)
                 if (std::optional<RunKey> key = runKey(f, face, job.texts[t]->text))
                     keepRun(std::move(*key), job.runs[t]);

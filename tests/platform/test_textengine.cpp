@@ -191,7 +191,7 @@ QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<T
     const std::size_t rendered = ahead.glyphBytes();
     for (const TextEngine::Request &r : requests)
         if (!drawsAlike(plain, ahead, r, size, top))
-            return QStringLiteral("drawn otherwise: ") + r.text;
+            return QStringLiteral("drawn otherwise: %1 at %2 px").arg(r.text).arg(r.face.px);
     if (ahead.glyphBytes() != rendered)
         return QStringLiteral("%1 glyph bytes rendered while drawing").arg(qint64(ahead.glyphBytes() - rendered));
     return {};
@@ -456,6 +456,25 @@ private slots:
         all.insert(all.end(), cells.begin(), cells.end());
         const QString allWrong = drawnAsWithout(plain, ahead, all, QSize(300, 40), 2);
         QVERIFY2(allWrong.isEmpty(), qPrintable(allWrong));
+    }
+
+    // A family at two sizes, neither open yet, rendered ahead in one
+    // session (a row and the sample pane): each size's shaped text is kept
+    // at its own size, so both draw as without, again after the session.
+    void oneFaceAtTwoSizesAhead()
+    {
+        FontSystem &fs = FontSystem::instance();
+        TextEngine plain, ahead;
+        plain.setThreads(1);
+        ahead.setThreads(3);
+        const QString text = QStringLiteral("DejaVu Serif Qz");
+        const std::vector<TextEngine::Request> both{
+            {*fs.textFace(sample(QStringLiteral("DejaVu Serif"), 16), 96), text, 2, 0, 300},
+            {*fs.textFace(sample(QStringLiteral("DejaVu Serif"), 43), 96), text, 2, 0, 300}};
+        ahead.prepare(both);
+        for (int pass = 0; pass < 2; ++pass)
+            for (const TextEngine::Request &r : both)
+                QVERIFY2(drawsAlike(plain, ahead, r, QSize(400, 70), 2), qPrintable(QString::number(r.face.px)));
     }
 
     // More faces than the cache keeps, rendered ahead: the cache keeps its
