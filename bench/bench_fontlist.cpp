@@ -4,7 +4,7 @@
 // and peak memory. Prints one name=value line per figure; times in
 // milliseconds (median, min and max of the runs), memory in MB.
 //
-//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [N ...]
+//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [--desktop-rules] [N ...]
 //
 // N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
@@ -38,6 +38,10 @@
 //     them however busy the program is; from the last key's release until
 //     the event loop is idle (every key handled, every paint done).
 // --only takes a comma-separated subset of first,list,page,hold.
+// --desktop-rules runs every figure with the set's fonts.conf plus the
+// system's /etc/fonts/conf.d, as a desktop configures fontconfig (its rules
+// make every match several times dearer): written as fonts-desktop.conf
+// beside the set's own.
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
@@ -242,6 +246,24 @@ QString fontSet(const QString &setsDir, int n)
         return {};
     }
     return conf;
+}
+
+// The set's config with the desktop's rules included; empty on failure.
+QString withDesktopRules(const QString &conf)
+{
+    QFile in(conf);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray text = in.readAll();
+    const int end = text.lastIndexOf("</fontconfig>");
+    if (end < 0)
+        return {};
+    text.insert(end, "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n");
+    const QString desktop = QFileInfo(conf).absolutePath() + QStringLiteral("/fonts-desktop.conf");
+    QFile out(desktop);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(text) != text.size())
+        return {};
+    return desktop;
 }
 
 void firstPaint(int n, const QString &conf, const QString &program, int runs)
@@ -621,6 +643,7 @@ int main(int argc, char **argv)
     int childN = 0;
     QString child;
     QStringList only{QStringLiteral("first"), QStringLiteral("list"), QStringLiteral("page"), QStringLiteral("hold")};
+    bool desktopRules = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--runs") && i + 1 < argc)
@@ -635,11 +658,14 @@ int main(int argc, char **argv)
             child = a;
         else if (a == QLatin1String("--only") && i + 1 < argc)
             only = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
+        else if (a == QLatin1String("--desktop-rules"))
+            desktopRules = true;
         else if (a.toInt() > 0)
             sizes.push_back(a.toInt());
         else {
             std::fprintf(stderr,
-                         "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [N ...]\n");
+                         "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] "
+                         "[--desktop-rules] [N ...]\n");
             return 2;
         }
     }
@@ -662,7 +688,9 @@ int main(int argc, char **argv)
     }
 
     for (int n : sizes) {
-        const QString conf = fontSet(setsDir, n);
+        QString conf = fontSet(setsDir, n);
+        if (!conf.isEmpty() && desktopRules)
+            conf = withDesktopRules(conf);
         if (conf.isEmpty())
             return 1;
         if (only.contains(QLatin1String("first")))
