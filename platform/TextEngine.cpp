@@ -145,6 +145,13 @@ QPainterPath TextEngine::missingBox(int advance, int ascent, int px)
     return p;
 }
 
+namespace {
+
+// Blocks this large and larger get a mapping of their own (the constructor).
+constexpr int MmapThreshold = 8 << 20;
+
+} // namespace
+
 TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QThread::idealThreadCount(), 1, 8))
 {
     m_failed.failed = true;
@@ -152,9 +159,10 @@ TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QT
     // over 128 KB) at a high rate. By default every such block is its own
     // mapping and every heap grows a page at a time, and each of those
     // changes to the address space stops the other threads' page faults:
-    // heaps grow in large steps instead, and large blocks come from them.
+    // the main heap grows in large steps instead, large blocks come from
+    // the heaps, and each helper grows its own heap once (growHeapOnce).
     mallopt(M_TOP_PAD, 2 << 20);
-    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_MMAP_THRESHOLD, MmapThreshold);
     mallopt(M_TRIM_THRESHOLD, 2 << 20);
 }
 
@@ -443,6 +451,32 @@ void TextEngine::setThreads(int threads)
 
 // Rendering ahead under way: the requests given, the jobs made of them,
 // and the helper threads taking them.
+namespace {
+
+// A helper's heap (glibc keeps one per thread) grown once, in one step, to
+// what rendering ahead allocates: glibc grows a thread's heap page by page,
+// whatever the top pad says (that is the main heap's), and each step stalls
+// the other threads' page faults as the constructor's comment says: a
+// thousand steps in the first minutes of paging, 3-10 ms jobs where 1-2 is
+// usual.
+constexpr std::size_t HelperHeap = std::size_t(6) << 20;
+static_assert(HelperHeap < std::size_t(MmapThreshold), "a block of the heap's, not a mapping");
+
+void growHeapOnce()
+{
+    static thread_local bool grown = false;
+    if (grown)
+        return;
+    grown = true;
+    // Freed at once: what stays is the heap's reach, not its memory.
+    if (auto *block = static_cast<volatile unsigned char *>(std::malloc(HelperHeap))) {
+        block[0] = 0;
+        std::free(const_cast<unsigned char *>(block));
+    }
+}
+
+} // namespace
+
 struct TextEngine::Session {
     int depth = 0;
     std::deque<std::vector<Request>> requests;   // jobs point into these
@@ -641,6 +675,7 @@ void TextEngine::submit(std::vector<Request> requests)
     for (int i = 0; i < start; ++i) {
         ++s.started;
         m_pool->start([this, &s] {
+            growHeapOnce();
             // No slot free (helpers closing faces hold some): the others and
             // finish() take the jobs.
             if (const int slot = takeSlot()) {
