@@ -150,6 +150,28 @@ namespace {
 // Blocks this large and larger get a mapping of their own (the constructor).
 constexpr int MmapThreshold = 8 << 20;
 
+// A helper's heap (glibc keeps one per thread) grown once, in one step, to
+// what rendering ahead allocates: glibc grows a thread's heap page by page,
+// whatever the top pad says (that is the main heap's), and each step stalls
+// the other threads' page faults (the constructor's comment below): a
+// thousand steps in the first minutes of paging, 3-10 ms jobs where 1-2 is
+// usual.
+constexpr std::size_t HelperHeap = std::size_t(6) << 20;
+static_assert(HelperHeap < std::size_t(MmapThreshold), "a block of the heap's, not a mapping");
+
+void growHeapOnce()
+{
+    static thread_local bool grown = false;
+    if (grown)
+        return;
+    grown = true;
+    // Freed at once: what stays is the heap's reach, not its memory.
+    if (auto *block = static_cast<volatile unsigned char *>(std::malloc(HelperHeap))) {
+        block[0] = 0;
+        std::free(const_cast<unsigned char *>(block));
+    }
+}
+
 } // namespace
 
 TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QThread::idealThreadCount(), 1, 8))
@@ -451,32 +473,6 @@ void TextEngine::setThreads(int threads)
 
 // Rendering ahead under way: the requests given, the jobs made of them,
 // and the helper threads taking them.
-namespace {
-
-// A helper's heap (glibc keeps one per thread) grown once, in one step, to
-// what rendering ahead allocates: glibc grows a thread's heap page by page,
-// whatever the top pad says (that is the main heap's), and each step stalls
-// the other threads' page faults as the constructor's comment says: a
-// thousand steps in the first minutes of paging, 3-10 ms jobs where 1-2 is
-// usual.
-constexpr std::size_t HelperHeap = std::size_t(6) << 20;
-static_assert(HelperHeap < std::size_t(MmapThreshold), "a block of the heap's, not a mapping");
-
-void growHeapOnce()
-{
-    static thread_local bool grown = false;
-    if (grown)
-        return;
-    grown = true;
-    // Freed at once: what stays is the heap's reach, not its memory.
-    if (auto *block = static_cast<volatile unsigned char *>(std::malloc(HelperHeap))) {
-        block[0] = 0;
-        std::free(const_cast<unsigned char *>(block));
-    }
-}
-
-} // namespace
-
 struct TextEngine::Session {
     int depth = 0;
     std::deque<std::vector<Request>> requests;   // jobs point into these
