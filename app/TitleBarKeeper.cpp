@@ -26,8 +26,7 @@ bool TitleBarKeeper::eventFilter(QObject *watched, QEvent *event)
         m_window = m_form->windowHandle();
         if (m_window)
             m_window->installEventFilter(this);
-    } else if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed() && !m_exposed) {
-        m_exposed = true;
+    } else if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed()) {
         m_window->removeEventFilter(this);
         m_form->removeEventFilter(this);
         waitForFrame();

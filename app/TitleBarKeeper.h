@@ -32,6 +32,5 @@ private:
 
     TMainForm *m_form;
     QPointer<QWindow> m_window;
-    bool m_exposed = false;
     QElapsedTimer m_waited;
 };
