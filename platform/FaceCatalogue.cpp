@@ -386,7 +386,7 @@ FaceCatalogue::Resolution FaceCatalogue::resolve(const QString &family, bool bol
 {
     const QString &name = nameFor(family);
     Family &fam = familyFor(name);
-    const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
+    const int slot = slotOf(bold, italic);
     if (!(fam.resolved & (1 << slot)))
         takeInLookups();
     if (!(fam.resolved & (1 << slot))) {
@@ -402,27 +402,35 @@ const FaceCatalogue::Rendering &FaceCatalogue::rendering(const QString &family, 
 {
     const QString &name = nameFor(family);
     Family &fam = familyFor(name);
-    const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
+    const int slot = slotOf(bold, italic);
     if (!(fam.rendered & (1 << slot)))
         takeInLookups();
     if (!(fam.rendered & (1 << slot))) {
         Rendering r;
         const Resolution res = match(fam, name, bold, italic, &r);
-        if (!(fam.resolved & (1 << slot))) {
-            fam.res[std::size_t(slot)] = res;
-            fam.resolved |= std::uint8_t(1 << slot);
-        }
-        fam.rend[std::size_t(slot)] = r;
-        fam.rendered |= std::uint8_t(1 << slot);
+        note(fam, slot, res, r);
     }
     return fam.rend[std::size_t(slot)];
+}
+
+void FaceCatalogue::note(Family &fam, int slot, const Resolution &res, const Rendering &rendering)
+{
+    const auto bit = std::uint8_t(1 << slot);
+    if (!(fam.resolved & bit)) {
+        fam.res[std::size_t(slot)] = res;
+        fam.resolved |= bit;
+    }
+    if (!(fam.rendered & bit)) {
+        fam.rend[std::size_t(slot)] = rendering;
+        fam.rendered |= bit;
+    }
 }
 
 // What a lookup ahead hands over: the family's faces and its config, each
 // face's match and rendering back.
 struct FaceCatalogue::Lookup::Item {
     int family = -1;
-    int slot = 0;
+    bool bold = false, italic = false;
     QByteArray name;
     FcPattern *single = nullptr;
     FcFontSet *set = nullptr;
@@ -441,8 +449,7 @@ std::shared_ptr<FaceCatalogue::Lookup> FaceCatalogue::lookAhead(const QStringLis
     if (!m_config)
         return {};
     takeInLookups();
-    const int slot = (bold ? 2 : 0) | (italic ? 1 : 0);
-    const auto bit = std::uint8_t(1 << slot);
+    const auto bit = std::uint8_t(1 << slotOf(bold, italic));
     auto lookup = std::make_shared<Lookup>();
     for (const QString &family : families) {
         // "Default" and names no face carries are matched against every
@@ -457,7 +464,8 @@ std::shared_ptr<FaceCatalogue::Lookup> FaceCatalogue::lookAhead(const QStringLis
         fam.looking |= bit;
         Lookup::Item &item = lookup->m_items.emplace_back();
         item.family = id;
-        item.slot = slot;
+        item.bold = bold;
+        item.italic = italic;
         item.name = family.toUtf8();
         if (fam.faces.size() == 1)
             item.single = m_faces[std::size_t(fam.faces.front())].pattern;
@@ -476,7 +484,7 @@ std::shared_ptr<FaceCatalogue::Lookup> FaceCatalogue::lookAhead(const QStringLis
 void FaceCatalogue::Lookup::run()
 {
     for (Item &item : m_items) {
-        FcPattern *m = matchAmong(m_config, item.name, item.slot & 2, item.slot & 1, item.single, item.set);
+        FcPattern *m = matchAmong(m_config, item.name, item.bold, item.italic, item.single, item.set);
         if (!m)
             continue;
         item.face = item.single ? item.faces.front() : faceAmong(m, item.faces, *m_faces);
@@ -494,19 +502,11 @@ void FaceCatalogue::takeInLookups()
             return false;
         for (const Lookup::Item &item : lookup->m_items) {
             Family &fam = m_families[std::size_t(item.family)];
-            const auto bit = std::uint8_t(1 << item.slot);
-            fam.looking &= std::uint8_t(~bit);
+            const int slot = slotOf(item.bold, item.italic);
+            fam.looking &= std::uint8_t(~(1 << slot));
             // A match that gave nothing is left to this thread, as before.
-            if (!item.matched)
-                continue;
-            if (!(fam.rendered & bit)) {
-                fam.rend[std::size_t(item.slot)] = item.rendering;
-                fam.rendered |= bit;
-            }
-            if (!(fam.resolved & bit)) {
-                fam.res[std::size_t(item.slot)] = synthesised(item.face, item.slot & 2, item.slot & 1);
-                fam.resolved |= bit;
-            }
+            if (item.matched)
+                note(fam, slot, synthesised(item.face, item.bold, item.italic), item.rendering);
         }
         return true;
     });

@@ -114,6 +114,11 @@ private:
     Family &familyFor(const QString &name);
     Resolution match(Family &fam, const QString &name, bool bold, bool italic, Rendering *rendering);
     Resolution synthesised(int face, bool bold, bool italic) const;
+    // The place of a style in a family's per-style tables and bits.
+    static int slotOf(bool bold, bool italic) { return (bold ? 2 : 0) | (italic ? 1 : 0); }
+    // A style's face and drawing settings noted as known; what was known
+    // already stays.
+    static void note(Family &fam, int slot, const Resolution &res, const Rendering &rendering);
     FcFontSet *setOf(Family &fam);
     static int faceAmong(FcPattern *match, const std::vector<int> &faces, const std::vector<Face> &all);
     void takeInLookups();
