@@ -286,6 +286,18 @@ FaceCache::Face FaceCache::faceOf(const Entry &e)
     return out;
 }
 
+void FaceCache::readAhead(const char *file)
+{
+    // Most faces are smaller than this; of a larger one the start holds
+    // the tables every opening reads.
+    constexpr off_t Bytes = off_t(1) << 20;
+    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, Bytes, POSIX_FADV_WILLNEED);
+    ::close(fd);
+}
+
 FaceCache::Face FaceCache::faceOf(const Loose &loose)
 {
     return loose ? faceOf(*loose) : Face{};

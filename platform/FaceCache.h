@@ -98,6 +98,10 @@ public:
     void endPass() { m_passes = std::max(0, m_passes - 1); }
 
     static Face faceOf(const Loose &loose);
+    // Asks the kernel to read the start of a file into its cache, without
+    // waiting: a face opened soon after reads from memory, not the disk.
+    // Any thread.
+    static void readAhead(const char *file);
     // Takes a loose face into the cache and gives the open face of its id:
     // the loose one, or the one already open (the loose one then goes the
     // way of bury()).

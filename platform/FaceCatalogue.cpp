@@ -495,6 +495,18 @@ void FaceCatalogue::Lookup::run()
     m_done.store(true, std::memory_order_release);
 }
 
+std::vector<const char *> FaceCatalogue::Lookup::files() const
+{
+    std::vector<const char *> files;
+    for (const Item &item : m_items)
+        if (item.matched) {
+            const char *file = (*m_faces)[std::size_t(item.face)].file;
+            if (std::find(files.begin(), files.end(), file) == files.end())
+                files.push_back(file);
+        }
+    return files;
+}
+
 void FaceCatalogue::takeInLookups()
 {
     std::erase_if(m_lookups, [this](const std::shared_ptr<Lookup> &lookup) {

@@ -72,6 +72,8 @@ public:
         Lookup();
         ~Lookup();
         void run();
+        // After run(): the files of the faces found, each once.
+        std::vector<const char *> files() const;
 
     private:
         friend class FaceCatalogue;

@@ -462,7 +462,14 @@ void FontSystem::lookAhead(const QStringList &families, FontStyle style)
     for (qsizetype i = 0; i < families.size(); i += Part)
         if (std::shared_ptr<FaceCatalogue::Lookup> lookup
             = d->catalogue.lookAhead(families.mid(i, Part), style.bold, style.italic))
-            d->lookups.start([lookup = std::move(lookup)] { lookup->run(); });
+            d->lookups.start([lookup = std::move(lookup)] {
+                lookup->run();
+                // A font file not read for a while is on the disk again
+                // (the kernel drops cold file pages): fetched now, its
+                // row's first paint does not wait for it.
+                for (const char *file : lookup->files())
+                    FaceCache::readAhead(file);
+            });
 }
 
 void FontSystem::waitForLookAhead()

@@ -18,6 +18,10 @@
 #include <climits>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -140,11 +144,68 @@ QStringList fcListFamilies()
     return QStringList(names.begin(), names.end());
 }
 
+// How many of a file's pages are in the kernel's page cache, and of how
+// many; -1 when the file cannot be read.
+std::pair<int, int> residentPages(const QByteArray &file)
+{
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {-1, 0};
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    void *map = size > 0 ? ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, fd, 0) : MAP_FAILED;
+    ::close(fd);
+    if (map == MAP_FAILED)
+        return {-1, 0};
+    std::vector<unsigned char> in(size_t((size + page - 1) / page));
+    int resident = -1;
+    if (::mincore(map, size_t(size), in.data()) == 0)
+        resident = int(std::count_if(in.begin(), in.end(), [](unsigned char c) { return c & 1; }));
+    ::munmap(map, size_t(size));
+    return {resident, int(in.size())};
+}
+
+// Drops a file's pages from the page cache, as the kernel does with pages
+// not read for a while.
+void evict(const QByteArray &file)
+{
+    const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 } // namespace
 
 class TestFontSystem : public QObject {
     Q_OBJECT
 private slots:
+    // First, while the font system has looked nothing up in bold italic:
+    // the files of families looked up ahead are read into memory, so that a
+    // row's first paint does not wait on the disk.
+    void lookAheadReadsTheirFiles()
+    {
+        FaceCatalogue probe;
+        QStringList families = probe.names();
+        families.removeAll(QStringLiteral("Default"));
+        QSet<QByteArray> evicted;
+        for (const QString &family : families) {
+            const QByteArray file = probe.face(probe.resolve(family, true, true).face).file;
+            evict(file);
+            if (residentPages(file).first == 0)
+                evicted.insert(file);
+        }
+        if (evicted.isEmpty())
+            QSKIP("this file system keeps the fonts' pages in memory");
+        FontSystem::instance().lookAhead(families, FontStyle{true, true});
+        FontSystem::instance().waitForLookAhead();
+        for (const QByteArray &file : std::as_const(evicted)) {
+            const int wanted = std::min(residentPages(file).second, int((1 << 20) / ::sysconf(_SC_PAGESIZE)));
+            QTRY_VERIFY2(residentPages(file).first >= wanted, file.constData());
+        }
+    }
+
     void familyList()
     {
         if (inFixture())
