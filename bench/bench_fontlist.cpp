@@ -4,7 +4,7 @@
 // and peak memory. Prints one name=value line per figure; times in
 // milliseconds (median, min and max of the runs), memory in MB.
 //
-//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [--desktop-rules] [N ...]
+//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [--desktop-rules] [--cold] [N ...]
 //
 // N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
@@ -42,6 +42,10 @@
 // system's /etc/fonts/conf.d, as a desktop configures fontconfig (its rules
 // make every match several times dearer): written as fonts-desktop.conf
 // beside the set's own.
+// --cold starts every child with the set's font files dropped from the
+// kernel's page cache, as after a boot or, on a machine that reclaims cold
+// file pages (DAMON), after a minute unused; by default every child starts
+// with them all read, so that runs do not depend on what ran before.
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
@@ -51,6 +55,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -144,6 +149,28 @@ QStringList runEnvironment(const QString &fontsConf, const QString &configHome)
     return env;
 }
 
+bool coldFiles = false;
+
+// Puts the font files of the set that `fontsConf` belongs to in the state
+// every run starts from: all in the page cache, or (coldFiles) none.
+void settleFontFiles(const QString &fontsConf)
+{
+    static std::vector<char> buffer(std::size_t(1) << 20);
+    QDirIterator it(QFileInfo(fontsConf).absolutePath() + QStringLiteral("/fonts"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (coldFiles)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        else
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+        ::close(fd);
+    }
+}
+
 struct ChildRun {
     bool ok = false;
     double untilFirstLineMs = 0;   // spawn to the first line of output
@@ -152,9 +179,12 @@ struct ChildRun {
 };
 
 // Spawns a program, reads its standard output to the end, and reaps it with
-// its resource use.
+// its resource use. The font files of the child's set are settled first.
 ChildRun runChild(const QString &program, const QStringList &args, const QStringList &env, int timeoutMs)
 {
+    for (const QString &e : env)
+        if (e.startsWith(QLatin1String("FONTCONFIG_FILE=")))
+            settleFontFiles(e.mid(16));
     ChildRun r;
     int out[2];
     if (pipe(out) != 0)
@@ -660,12 +690,14 @@ int main(int argc, char **argv)
             only = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
         else if (a == QLatin1String("--desktop-rules"))
             desktopRules = true;
+        else if (a == QLatin1String("--cold"))
+            coldFiles = true;
         else if (a.toInt() > 0)
             sizes.push_back(a.toInt());
         else {
             std::fprintf(stderr,
                          "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] "
-                         "[--desktop-rules] [N ...]\n");
+                         "[--desktop-rules] [--cold] [N ...]\n");
             return 2;
         }
     }
