@@ -46,6 +46,7 @@
 // kernel's page cache, as after a boot or, on a machine that reclaims cold
 // file pages (DAMON), after a minute unused; by default every child starts
 // with them all read, so that runs do not depend on what ran before.
+#include "FontSetFiles.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
@@ -55,7 +56,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -149,27 +149,7 @@ QStringList runEnvironment(const QString &fontsConf, const QString &configHome)
     return env;
 }
 
-bool coldFiles = false;
-
-// Puts the font files of the set that `fontsConf` belongs to in the state
-// every run starts from: all in the page cache, or (coldFiles) none.
-void settleFontFiles(const QString &fontsConf)
-{
-    static std::vector<char> buffer(std::size_t(1) << 20);
-    QDirIterator it(QFileInfo(fontsConf).absolutePath() + QStringLiteral("/fonts"), QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (coldFiles)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        else
-            while (::read(fd, buffer.data(), buffer.size()) > 0) {
-            }
-        ::close(fd);
-    }
-}
+bool coldFiles = false;   // --cold
 
 struct ChildRun {
     bool ok = false;
@@ -184,7 +164,7 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
 {
     for (const QString &e : env)
         if (e.startsWith(QLatin1String("FONTCONFIG_FILE=")))
-            settleFontFiles(e.mid(16));
+            settleFontFiles(e.mid(16), coldFiles);
     ChildRun r;
     int out[2];
     if (pipe(out) != 0)

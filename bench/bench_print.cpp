@@ -7,13 +7,16 @@
 // process's peak resident memory (VmHWM) after the first printout and at the
 // end.
 //
-//   bench_print [--runs R] [--sets DIR] [--keep] [N]
+//   bench_print [--runs R] [--sets DIR] [--keep] [--cold] [N]
 //
 // N defaults to 1000, R to 3. The fonts are DIR/nN (DIR defaults to
 // /tmp/quorvel-fontsets), a set made by make-fontset when missing
 // ($QUORVEL_MAKE_FONTSET, else make-fontset on PATH). The PDF is written to
-// a temporary directory, removed afterwards unless --keep is given.
+// a temporary directory, removed afterwards unless --keep is given. The
+// set's font files are all read into the page cache first, or with --cold
+// dropped from it.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "FontSetFiles.h"
 #include "app/FirstPaintProbe.h"
 #include "platform/Application.h"
 #include "platform/FontSystem.h"
@@ -114,7 +117,7 @@ int pdfPages(const QString &path)
 int main(int argc, char **argv)
 {
     int runs = 3, families = 1000;
-    bool keep = false;
+    bool keep = false, cold = false;
     QString setsDir = QStringLiteral("/tmp/quorvel-fontsets");
     for (int i = 1; i < argc; ++i) {
         const QByteArray a = argv[i];
@@ -124,6 +127,8 @@ int main(int argc, char **argv)
             setsDir = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--keep")
             keep = true;
+        else if (a == "--cold")
+            cold = true;
         else
             families = std::max(0, atoi(argv[i]));
     }
@@ -133,6 +138,7 @@ int main(int argc, char **argv)
     const QString conf = fontSet(setsDir, families);
     if (conf.isEmpty())
         return 2;
+    settleFontFiles(conf, cold);
     qputenv("FONTCONFIG_FILE", QFile::encodeName(conf));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -13,9 +13,10 @@ QString fontsConf()
 
 QString freshConfigHome()
 {
-    static QTemporaryDir *root = new QTemporaryDir;
+    // Removed with everything in it when the test program ends.
+    static QTemporaryDir root;
     static int n = 0;
-    const QString dir = root->filePath(QStringLiteral("config-%1").arg(++n));
+    const QString dir = root.filePath(QStringLiteral("config-%1").arg(++n));
     QDir().mkpath(dir);
     qputenv("XDG_CONFIG_HOME", dir.toLocal8Bit());
     return dir;

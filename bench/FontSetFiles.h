@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+// Puts the font files of the set that `fontsConf` belongs to (its fonts
+// folder) in the state every run of a benchmark starts from: all read into
+// the kernel's page cache, or with `cold` none of them. This machine's
+// kernel drops file pages not read for a minute (DAMON), so without this a
+// figure depends on how long ago the set was last read.
+inline void settleFontFiles(const QString &fontsConf, bool cold)
+{
+    static std::vector<char> buffer(std::size_t(1) << 20);
+    QDirIterator it(QFileInfo(fontsConf).absolutePath() + QStringLiteral("/fonts"), QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (cold)
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        else
+            while (::read(fd, buffer.data(), buffer.size()) > 0) {
+            }
+        ::close(fd);
+    }
+}
