@@ -97,13 +97,33 @@ void Canvas::endGathering()
         return;
     m_gathering = false;
     m_painter = m_bound.first;
+    const bool paper = m_painter && isPaper(m_painter);
     std::vector<FontSystem::SampleRequest> requests;
     requests.reserve(m_gathered.size());
     for (Gathered &g : m_gathered)
-        requests.push_back({std::move(g.font), std::move(g.text), g.x, g.left, g.right});
+        requests.push_back({std::move(g.font), std::move(g.text), g.x, g.left, g.right, paper});
     m_gathered.clear();
     m_clip = m_bound.second;
     m_bound = {};
+    FontSystem::instance().prepareSamples(m_dpiY, requests);
+}
+
+void Canvas::renderAhead(const std::vector<Ahead> &samples)
+{
+    if (!m_painter)
+        return;
+    const bool paper = isPaper(m_painter);
+    const int width = m_painter->device() ? m_painter->device()->width() : 1 << 20;
+    std::vector<FontSystem::SampleRequest> requests;
+    requests.reserve(samples.size());
+    for (const Ahead &a : samples) {
+        // As drawText() will draw it: the part of the text that can show.
+        const int right = std::min(width, a.clip.x() + a.clip.width());
+        if (!a.font.isSample || a.text.isEmpty() || a.x >= right)
+            continue;
+        const QString shown = visiblePrefix(a.text, right - a.x, FontSystem::pixelSize(a.font, m_dpiY));
+        requests.push_back({a.font, shown, a.x, a.clip.x(), right, paper});
+    }
     FontSystem::instance().prepareSamples(m_dpiY, requests);
 }
 

@@ -70,6 +70,17 @@ public:
     // A paint the canvas is bound to stays bound.
     void beginGathering(const QRect &clip, int deviceWidth = 0);
     void endGathering();
+    // Samples this canvas is about to draw, each in its font with its line
+    // starting at x, clipped to its cell: rendered ahead as gathering does,
+    // for a printout, which knows its rows before it lays them out. Nothing
+    // without a painter.
+    struct Ahead {
+        FontSpec font;
+        QString text;
+        int x = 0;
+        QRect clip;
+    };
+    void renderAhead(const std::vector<Ahead> &samples);
 
     // Extent of a text in the current font: width is the advance, height the
     // font's line height (the same for every text).

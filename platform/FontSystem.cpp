@@ -447,7 +447,7 @@ void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &reque
     prepared.reserve(requests.size());
     for (const SampleRequest &s : requests)
         if (const std::optional<TextFace> face = d->sampleFace(s.font, dpi))
-            prepared.push_back({*face, s.text, s.x, s.left, s.right});
+            prepared.push_back({*face, s.text, s.x, s.left, s.right, s.paper});
     if (d->engine.preparing())
         d->engine.submit(std::move(prepared));
     else

@@ -73,15 +73,16 @@ public:
     std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                   QStringView text, const QColor &background, bool paper);
 
-    // Samples a paint is about to draw on screen, rendered ahead on several
-    // threads (TextEngine::prepare): the text's line starts at x, and the
-    // part from left to right (device pixels) is visible.
+    // Samples a paint or a printout is about to draw, rendered ahead on
+    // several threads (TextEngine::prepare): the text's line starts at x,
+    // and the part from left to right (device pixels) is visible.
     struct SampleRequest {
         FontSpec font;
         QString text;
         int x = 0;
         int left = 0;
         int right = 0;
+        bool paper = false;   // outlines for a printer
     };
     void prepareSamples(int dpi, const std::vector<SampleRequest> &requests);
     // fontconfig's rules for drawing these families in a style looked up on

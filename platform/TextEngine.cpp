@@ -420,6 +420,7 @@ struct TextEngine::Job {
     std::optional<std::uint64_t> serial;          // the open face's, for a copy
     FaceCache::Loose loose;
     std::vector<std::pair<std::uint32_t, Glyph>> rendered;
+    bool paper = false;                           // outlines, not masks
     bool abandoned = false;
     bool done = false;                            // under the session's lock
 };
@@ -454,7 +455,7 @@ void TextEngine::run(Job &job, int slot)
         }
         job.rendered.reserve(job.glyphs.size());
         for (const std::uint32_t g : job.glyphs)
-            job.rendered.emplace_back(g, render(f, face, g, false));
+            job.rendered.emplace_back(g, render(f, face, g, job.paper));
     } catch (...) {
         // Out of memory on a helper thread: the paint does it all itself.
         job.abandoned = true;
@@ -602,7 +603,7 @@ void TextEngine::submit(std::vector<Request> requests)
     for (const Request &r : kept) {
         if (r.text.isEmpty() || r.left >= r.right || m_faces.hasFailed(r.face.id))
             continue;
-        const quint64 key = groupOf(r.face);
+        const quint64 key = groupOf(r.face, r.paper);
         auto &group = groups[key];
         if (group.empty())
             order.push_back(key);
@@ -614,10 +615,12 @@ void TextEngine::submit(std::vector<Request> requests)
     for (const quint64 key : order) {
         const std::vector<const Request *> &texts = groups[key];
         const TextFace &face = texts.front()->face;
+        const bool paper = texts.front()->paper;
         if (!m_faces.openSerial(face.id)) {
             auto job = std::make_unique<Job>();
             job->face = &face;
             job->texts = texts;
+            job->paper = paper;
             jobs.push_back(std::move(job));
             groupOfJob.push_back(key);
             continue;
@@ -626,7 +629,7 @@ void TextEngine::submit(std::vector<Request> requests)
         const FaceCache::Face f = acquire(face);
         if (!f)
             continue;
-        Key k{f.serial, 0, mode(face, false), f.px};
+        Key k{f.serial, 0, mode(face, paper), f.px};
         std::vector<std::uint32_t> missing;
         std::unordered_set<std::uint32_t> seen;
         for (const Request *r : texts)
@@ -646,6 +649,7 @@ void TextEngine::submit(std::vector<Request> requests)
             auto job = std::make_unique<Job>();
             job->face = &face;
             job->serial = f.serial;
+            job->paper = paper;
             job->glyphs.assign(missing.begin() + std::ptrdiff_t(from),
                                missing.begin() + std::ptrdiff_t(std::min(missing.size(), from + each)));
             jobs.push_back(std::move(job));
@@ -754,7 +758,7 @@ void TextEngine::settle(Session &s, std::size_t end)
                 if (std::optional<RunKey> key = runKey(f, face, job.texts[t]->text))
                     keepRun(std::move(*key), job.runs[t]);
         }
-        Key k{serial, 0, mode(face, false), pixels(face)};
+        Key k{serial, 0, mode(face, job.paper), pixels(face)};
         for (auto &[id, g] : job.rendered) {
             k.glyph = id;
             if (!cached(k))
@@ -769,11 +773,11 @@ void TextEngine::settle(Session &s, std::size_t end)
     s.pending.removeIf([end](const auto &group) { return group.value() <= end; });
 }
 
-void TextEngine::settleFor(const TextFace &face)
+void TextEngine::settleFor(const TextFace &face, bool paper)
 {
     if (!preparing() || m_session->pending.isEmpty())
         return;
-    if (auto it = m_session->pending.constFind(groupOf(face)); it != m_session->pending.constEnd())
+    if (auto it = m_session->pending.constFind(groupOf(face, paper)); it != m_session->pending.constEnd())
         settle(*m_session, *it);
 }
 
@@ -817,8 +821,7 @@ void TextEngine::store(const Key &key, Glyph &&g)
 
 const TextEngine::Glyph &TextEngine::glyph(const TextFace &face, std::uint32_t id, bool paper)
 {
-    if (!paper)
-        settleFor(face);
+    settleFor(face, paper);
     const FaceCache::Face f = acquire(face);
     if (!f)
         return m_failed;
@@ -837,6 +840,7 @@ const TextEngine::Glyph &TextEngine::glyph(const FaceCache::Face &f, const TextF
         m_old.erase(it);
         store(key, std::move(g));
     } else {
+        ++m_rendersHere;
         store(key, render(f, face, id, paper));
     }
     return *m_new.constFind(key);
@@ -845,8 +849,7 @@ const TextEngine::Glyph &TextEngine::glyph(const FaceCache::Face &f, const TextF
 std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
                                     const Paint &paint)
 {
-    if (!paint.paper)
-        settleFor(face);
+    settleFor(face, paint.paper);
     const FaceCache::Face f = acquire(face);
     if (!f)
         return std::nullopt;
@@ -1047,7 +1050,7 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const
 bool TextEngine::drawMany(QPainter &painter, const TextFace &face, const QList<QPoint> &at,
                           const QStringList &texts, const Paint &paint)
 {
-    settleFor(face);
+    settleFor(face, false);
     const FaceCache::Face f = acquire(face);
     if (!f)
         return false;

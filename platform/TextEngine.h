@@ -73,14 +73,15 @@ public:
     std::optional<int> draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
                             const Paint &paint);
 
-    // A text a paint is about to draw on screen, with the line's left end at
-    // x and the part from left to right (device pixels) visible.
+    // A text a paint is about to draw, with the line's left end at x and the
+    // part from left to right (device pixels) visible; on paper, as outlines.
     struct Request {
         TextFace face;
         QString text;
         int x = 0;
         int left = 0;
         int right = 0;
+        bool paper = false;
     };
     // Renders ahead, on several threads, what drawing these texts will need:
     // faces not yet open are opened and kept, glyphs not yet cached are
@@ -120,6 +121,8 @@ public:
 
     FaceCache &faces() { return m_faces; }
     std::size_t glyphBytes() const { return m_newBytes + m_oldBytes; }
+    // Glyphs rendered on this thread when drawn, not ahead (tests).
+    int rendersHere() const { return m_rendersHere; }
 
     struct Placed {
         std::uint32_t glyph = 0;
@@ -169,11 +172,11 @@ private:
     void settle(Session &s, std::size_t end);
     // Before drawing in a face: the rendering ahead of its glyphs, if any
     // is under way, finished and taken in.
-    void settleFor(const TextFace &face);
+    void settleFor(const TextFace &face, bool paper);
     // The texts rendered ahead together: one face, size and rendering mode.
-    quint64 groupOf(const TextFace &face) const
+    quint64 groupOf(const TextFace &face, bool paper) const
     {
-        return (quint64(quint32(face.id)) << 32) | (quint64(pixels(face)) << 9) | mode(face, false);
+        return (quint64(quint32(face.id)) << 32) | (quint64(pixels(face)) << 9) | mode(face, paper);
     }
     static int pixels(const TextFace &face);
     void run(Job &job, int slot);
@@ -214,6 +217,7 @@ private:
     // Short texts shaped: the map measures and then draws the same cells,
     // and the rows a helper shaped are drawn here. Two generations, as the
     // glyphs: when the newer is full, the older goes.
+    int m_rendersHere = 0;
     QHash<RunKey, Run> m_runs, m_oldRuns;
     hb_buffer_t *m_buffer = nullptr;
     QHash<Key, Glyph> m_new, m_old;

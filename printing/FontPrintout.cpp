@@ -1,9 +1,11 @@
 #include "FontPrintout.h"
 
+#include "platform/FontSystem.h"
 #include "platform/Printer.h"
 #include "platform/Rounding.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -15,6 +17,11 @@ const QString HeightProbe = QStringLiteral("Aq");
 
 constexpr int CellSlack = 2;         // a text cell reaches this far below the font's height
 constexpr int CellGap = 5;           // between the column split and each cell
+
+// Rows whose samples the font system's helper threads render at once while
+// this thread lays out and writes the rows before them. Each run of rows is
+// a rendering session of its own, so the faces it opened are let go after.
+constexpr qsizetype RowsAhead = 32;
 
 // The header, info and name fonts: text in an interface font, so that a
 // PDF of the catalog can be searched by family name.
@@ -86,13 +93,21 @@ bool FontPrintout::printCopy(const Proceed &proceed)
 
     canvas.setPen(RowPen);
     const qsizetype count = m_input.entries.size();
+    std::optional<FontSystem::Batch> ahead;
     for (qsizetype i = 0; i < count; ++i) {
         if (proceed && !proceed(m_printer.pageNumber())) {
+            ahead.reset();
             m_printer.endDoc();
             return false;
         }
+        if (i % RowsAhead == 0) {
+            ahead.reset();
+            ahead.emplace();
+            renderAhead(i, std::min(count, i + RowsAhead));
+        }
         drawRow(m_input.entries.at(i));
     }
+    ahead.reset();
 
     canvas.setFont(m_infoFont);
     drawPageNumber(m_layout.lastPageNumberTop());
@@ -137,10 +152,34 @@ void FontPrintout::drawRule(int y)
     canvas.lineTo(m_layout.W - m_layout.MX, y);
 }
 
+FontSpec FontPrintout::sampleFont(const QString &family) const
+{
+    return FontSpec::sample(family, m_input.sampleSize, m_input.charset, m_input.style);
+}
+
+QString FontPrintout::sampleText(const QString &family) const
+{
+    return m_input.sampleText.isEmpty() ? family : m_input.sampleText;
+}
+
 void FontPrintout::selectSampleFont(const QString &family)
 {
-    Canvas &canvas = m_printer.canvas();
-    canvas.setFont(FontSpec::sample(family, m_input.sampleSize, m_input.charset, m_input.style));
+    m_printer.canvas().setFont(sampleFont(family));
+}
+
+// The samples of rows from..to, where drawRow() will draw them on whatever
+// line it lays them on.
+void FontPrintout::renderAhead(qsizetype from, qsizetype to)
+{
+    const Layout &l = m_layout;
+    std::vector<Canvas::Ahead> samples;
+    samples.reserve(std::size_t(to - from));
+    for (qsizetype i = from; i < to; ++i) {
+        const QString &family = m_input.entries.at(i);
+        samples.push_back({sampleFont(family), sampleText(family), l.C + CellGap,
+                           rectLTRB(l.C + CellGap, 0, l.W - l.MX, 1)});
+    }
+    m_printer.canvas().renderAhead(samples);
 }
 
 // The taller of "Aq" in the row's sample font and in the name font; the
@@ -166,9 +205,8 @@ void FontPrintout::drawRow(const QString &family)
 
     canvas.textRect(rectLTRB(l.MX, m_y, l.C - CellGap, m_y + R + CellSlack), l.MX, m_y, family);
     selectSampleFont(family);
-    const QString sample = m_input.sampleText.isEmpty() ? family : m_input.sampleText;
     canvas.textRect(rectLTRB(l.C + CellGap, m_y, l.W - l.MX, m_y + R + CellSlack), l.C + CellGap,
-                    m_y, sample);
+                    m_y, sampleText(family));
 
     m_y += roundHalfEven(std::int64_t(R) * 11, 10);
     canvas.moveTo(l.MX, m_y);

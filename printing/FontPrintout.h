@@ -75,7 +75,10 @@ private:
     void breakPage();
     void drawPageNumber(int top);
     QString headerText() const;
+    FontSpec sampleFont(const QString &family) const;
+    QString sampleText(const QString &family) const;
     void selectSampleFont(const QString &family);
+    void renderAhead(qsizetype from, qsizetype to);
 
     Printer &m_printer;
     const Input &m_input;

@@ -178,8 +178,10 @@ bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request 
     a.fill(Qt::white);
     b.fill(Qt::white);
     QPainter pa(&a), pb(&b);
-    const std::optional<int> wa = plain.draw(pa, r.face, r.x, top, r.text, Black);
-    const std::optional<int> wb = ahead.draw(pb, r.face, r.x, top, r.text, Black);
+    TextEngine::Paint paint = Black;
+    paint.paper = r.paper;
+    const std::optional<int> wa = plain.draw(pa, r.face, r.x, top, r.text, paint);
+    const std::optional<int> wb = ahead.draw(pb, r.face, r.x, top, r.text, paint);
     return wa == wb && a == b;
 }
 
@@ -369,13 +371,17 @@ private slots:
     {
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("italic");
-        QTest::newRow("regular") << false << false;
-        QTest::newRow("synthetic bold and oblique") << true << true;
+        QTest::addColumn<bool>("paper");
+        QTest::newRow("regular") << false << false << false;
+        QTest::newRow("synthetic bold and oblique") << true << true << false;
+        QTest::newRow("paper outlines") << false << false << true;
+        QTest::newRow("paper, synthetic bold and oblique") << true << true << true;
     }
     void renderingAheadDrawsTheSame()
     {
         QFETCH(bool, bold);
         QFETCH(bool, italic);
+        QFETCH(bool, paper);
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
         plain.setThreads(1);
@@ -386,12 +392,12 @@ private slots:
         std::vector<TextEngine::Request> rows;
         for (const QString &family : fs.installedFamilies()) {
             const TextFace face = *fs.textFace(sample(family, 17, bold, italic), 96);
-            rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width()});
+            rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width(), paper});
         }
         TextFace missing = rows.front().face;
         missing.id = 1 << 20;
         missing.file = "/nonexistent/quorvel-missing.ttf";
-        rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width()});
+        rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width(), paper});
         ahead.prepare(rows);
         QSet<int> faces;
         for (const TextEngine::Request &r : rows)
@@ -408,7 +414,7 @@ private slots:
         QVERIFY(ahead.widths(mapFace, cells));
         std::vector<TextEngine::Request> map;
         for (const QString &c : cells)
-            map.push_back({mapFace, c, 2, 0, 40});
+            map.push_back({mapFace, c, 2, 0, 40, paper});
         const std::size_t before = ahead.glyphBytes();
         ahead.prepare(map);
         QVERIFY(ahead.glyphBytes() > before + std::size_t(cells.size()) * 32);

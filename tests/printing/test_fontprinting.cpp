@@ -3,7 +3,9 @@
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/Commands.h"
+#include "platform/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
+#include "platform/TextEngine.h"
 #include "printing/PrinterSetupDialog.h"
 #include "PrintChecks.h"
 
@@ -253,6 +255,38 @@ private slots:
         QVERIFY2(lineRows(page, isBlue).size() >= 1, "no rule at 100%");
         const QList<int> lines = lineRows(page, isDark);
         QVERIFY2(lines.size() == rows, qPrintable(QStringLiteral("%1 rows, lines at %2").arg(rows).arg(show(lines))));
+    }
+
+    // The rows' samples are rendered ahead on the helper threads: printing
+    // renders few of their outlines here (only a few glyphs of a face open
+    // already are not worth a copy of it), and the pages are those of a
+    // printout that renders them all here. Each size is printed first where
+    // it is counted, so that no outline is in the cache already.
+    void samplesRenderedAhead()
+    {
+        MainFormFixture f;
+        TextEngine &engine = FontSystem::instance().engine();
+        const int threads = engine.threads();
+        const auto print = [&](int helpers, const QString &size, const QString &name) {
+            engine.setThreads(helpers);
+            f->SampleSizeBox->setCurrentText(size);
+            const QString pdf = pdfPath(name);
+            f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
+                p.setOutputFileName(pdf);
+                return 1;
+            };
+            const int before = engine.rendersHere();
+            Commands::run(f->PrintFontsItem);
+            engine.setThreads(threads);
+            return std::pair(engine.rendersHere() - before, renderPage(pdf, 100));
+        };
+        const auto [aloneHere, alone] = print(1, QStringLiteral("29"), QStringLiteral("alone.pdf"));
+        const auto [aheadHere, ahead] = print(4, QStringLiteral("27"), QStringLiteral("ahead.pdf"));
+        QVERIFY2(aloneHere > 40 && aheadHere * 4 < aloneHere,
+                 qPrintable(QStringLiteral("%1 rendered here with helpers, %2 without").arg(aheadHere).arg(aloneHere)));
+        const auto [plainHere, plain] = print(1, QStringLiteral("27"), QStringLiteral("plain.pdf"));
+        QVERIFY(!ahead.isNull());
+        QCOMPARE(ahead, plain);
     }
 
     // A long printout shows its page in a progress dialog. Cancel there, or
