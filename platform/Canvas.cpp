@@ -110,21 +110,21 @@ void Canvas::endGathering()
 
 void Canvas::renderAhead(const std::vector<Ahead> &samples)
 {
-    if (!m_painter)
+    if (!m_painter || m_gathering)
         return;
-    const bool paper = isPaper(m_painter);
-    const int width = m_painter->device() ? m_painter->device()->width() : 1 << 20;
-    std::vector<FontSystem::SampleRequest> requests;
-    requests.reserve(samples.size());
+    // Gathered as drawn, each in its own cell: drawText() cuts every text
+    // to the part that can show, as it will when it draws them.
+    QRect cells;
+    for (const Ahead &a : samples)
+        cells |= a.clip;
+    const FontSpec font = m_font;
+    beginGathering(cells);
     for (const Ahead &a : samples) {
-        // As drawText() will draw it: the part of the text that can show.
-        const int right = std::min(width, a.clip.x() + a.clip.width());
-        if (!a.font.isSample || a.text.isEmpty() || a.x >= right)
-            continue;
-        const QString shown = visiblePrefix(a.text, right - a.x, FontSystem::pixelSize(a.font, m_dpiY));
-        requests.push_back({a.font, shown, a.x, a.clip.x(), right, paper});
+        m_font = a.font;
+        drawText(a.x, a.clip.y(), a.text, &a.clip);
     }
-    FontSystem::instance().prepareSamples(m_dpiY, requests);
+    m_font = font;
+    endGathering();
 }
 
 QFontMetrics Canvas::metrics(const QFont &f) const
