@@ -167,17 +167,22 @@ void FontPrintout::selectSampleFont(const QString &family)
     m_printer.canvas().setFont(sampleFont(family));
 }
 
+// A row's sample column from top to bottom (excluded).
+QRect FontPrintout::sampleCell(int top, int bottom) const
+{
+    return rectLTRB(m_layout.C + CellGap, top, m_layout.W - m_layout.MX, bottom);
+}
+
 // The samples of rows from..to, where drawRow() will draw them on whatever
 // line it lays them on.
 void FontPrintout::renderAhead(qsizetype from, qsizetype to)
 {
-    const Layout &l = m_layout;
+    const QRect cell = sampleCell(0, 1);
     std::vector<Canvas::Ahead> samples;
     samples.reserve(std::size_t(to - from));
     for (qsizetype i = from; i < to; ++i) {
         const QString &family = m_input.entries.at(i);
-        samples.push_back({sampleFont(family), sampleText(family), l.C + CellGap,
-                           rectLTRB(l.C + CellGap, 0, l.W - l.MX, 1)});
+        samples.push_back({sampleFont(family), sampleText(family), cell.x(), cell});
     }
     m_printer.canvas().renderAhead(samples);
 }
@@ -205,8 +210,8 @@ void FontPrintout::drawRow(const QString &family)
 
     canvas.textRect(rectLTRB(l.MX, m_y, l.C - CellGap, m_y + R + CellSlack), l.MX, m_y, family);
     selectSampleFont(family);
-    canvas.textRect(rectLTRB(l.C + CellGap, m_y, l.W - l.MX, m_y + R + CellSlack), l.C + CellGap,
-                    m_y, sampleText(family));
+    const QRect cell = sampleCell(m_y, m_y + R + CellSlack);
+    canvas.textRect(cell, cell.x(), m_y, sampleText(family));
 
     m_y += roundHalfEven(std::int64_t(R) * 11, 10);
     canvas.moveTo(l.MX, m_y);

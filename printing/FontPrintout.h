@@ -77,6 +77,7 @@ private:
     QString headerText() const;
     FontSpec sampleFont(const QString &family) const;
     QString sampleText(const QString &family) const;
+    QRect sampleCell(int top, int bottom) const;
     void selectSampleFont(const QString &family);
     void renderAhead(qsizetype from, qsizetype to);
 
