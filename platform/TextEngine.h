@@ -217,11 +217,11 @@ private:
     // Short texts shaped: the map measures and then draws the same cells,
     // and the rows a helper shaped are drawn here. Two generations, as the
     // glyphs: when the newer is full, the older goes.
-    int m_rendersHere = 0;
     QHash<RunKey, Run> m_runs, m_oldRuns;
     hb_buffer_t *m_buffer = nullptr;
     QHash<Key, Glyph> m_new, m_old;
     std::size_t m_newBytes = 0, m_oldBytes = 0;
+    int m_rendersHere = 0;
     Glyph m_failed;
     std::unique_ptr<QThreadPool> m_pool;
     std::unique_ptr<Session> m_session;
