@@ -36,52 +36,37 @@ int roundPixels(double fixed26_6) { return int(std::lround(std::clamp(fixed26_6 
 // drawn as a box rather than rendered into a huge bitmap.
 constexpr long MaxGlyphEms = 8;
 
+constexpr std::size_t aligned(std::size_t n) { return (n + 15) & ~std::size_t(15); }
+
+// What a cached glyph holds: its entry, its bits and its outline.
 std::size_t costOf(const TextEngine::Glyph &g)
 {
-    return sizeof g + std::size_t(g.image.sizeInBytes()) + std::size_t(g.path.elementCount()) * 24;
+    return sizeof g + 16 + aligned(g.byteCount()) + std::size_t(g.path.elementCount()) * 24;
 }
 
-QImage toImage(const FT_Bitmap &b)
+bool drawable(const FT_Bitmap &b)
+{
+    return b.pixel_mode == FT_PIXEL_MODE_GRAY || b.pixel_mode == FT_PIXEL_MODE_MONO
+        || b.pixel_mode == FT_PIXEL_MODE_BGRA;
+}
+
+// A rendered bitmap's rows, packed `line` bytes each, a byte a pixel (or
+// four for colour: premultiplied BGRA is Qt's premultiplied ARGB32 in
+// memory).
+void copyRows(const FT_Bitmap &b, uchar *to, std::size_t line)
 {
     const int w = int(b.width), h = int(b.rows);
-    if (w <= 0 || h <= 0)
-        return {};
     const int pitch = b.pitch;
-    auto row = [&](int y) {
-        return pitch >= 0 ? b.buffer + std::ptrdiff_t(y) * pitch : b.buffer + std::ptrdiff_t(h - 1 - y) * -pitch;
-    };
-    switch (b.pixel_mode) {
-    case FT_PIXEL_MODE_GRAY: {
-        QImage img(w, h, QImage::Format_Alpha8);
-        if (img.isNull())
-            return {};
-        for (int y = 0; y < h; ++y)
-            std::memcpy(img.scanLine(y), row(y), std::size_t(w));
-        return img;
-    }
-    case FT_PIXEL_MODE_MONO: {
-        QImage img(w, h, QImage::Format_Alpha8);
-        if (img.isNull())
-            return {};
-        for (int y = 0; y < h; ++y) {
-            const unsigned char *src = row(y);
-            uchar *dst = img.scanLine(y);
+    for (int y = 0; y < h; ++y) {
+        const unsigned char *src =
+            pitch >= 0 ? b.buffer + std::ptrdiff_t(y) * pitch : b.buffer + std::ptrdiff_t(h - 1 - y) * -pitch;
+        uchar *dst = to + std::size_t(y) * line;
+        if (b.pixel_mode == FT_PIXEL_MODE_MONO) {
             for (int x = 0; x < w; ++x)
                 dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        } else {
+            std::memcpy(dst, src, line);
         }
-        return img;
-    }
-    case FT_PIXEL_MODE_BGRA: {
-        // Premultiplied BGRA is Qt's premultiplied ARGB32 in memory.
-        QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-        if (img.isNull())
-            return {};
-        for (int y = 0; y < h; ++y)
-            std::memcpy(img.scanLine(y), row(y), std::size_t(w) * 4);
-        return img;
-    }
-    default:
-        return {};
     }
 }
 
@@ -325,7 +310,7 @@ bool TextEngine::isSymbolFace(const TextFace &face)
 }
 
 TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &face, std::uint32_t id,
-                                     bool paper) const
+                                     bool paper, Blocks &into) const
 {
     Glyph g;
     g.failed = true;
@@ -397,12 +382,19 @@ TextEngine::Glyph TextEngine::render(const FaceCache::Face &f, const TextFace &f
         return g;
     }
     // A bitmap (rendered, or the face's own strike).
-    if (slot->bitmap.width > 0 && slot->bitmap.rows > 0) {
-        g.image = toImage(slot->bitmap);
-        if (g.image.isNull())
+    const FT_Bitmap &bitmap = slot->bitmap;
+    g.colour = bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
+    if (bitmap.width > 0 && bitmap.rows > 0) {
+        if (!drawable(bitmap))
             return g;
+        g.width = int(bitmap.width);
+        g.height = int(bitmap.rows);
+        uchar *to = into.take(g.byteCount());
+        if (!to)
+            return g;
+        copyRows(bitmap, to, std::size_t(g.bytesPerLine()));
+        g.bits = to;
     }
-    g.colour = slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA;
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
     g.failed = false;
@@ -420,6 +412,7 @@ struct TextEngine::Job {
     std::optional<std::uint64_t> serial;          // the open face's, for a copy
     FaceCache::Loose loose;
     std::vector<std::pair<std::uint32_t, Glyph>> rendered;
+    Blocks bits;                                  // of the glyphs rendered
     bool paper = false;                           // outlines, not masks
     bool abandoned = false;
     bool done = false;                            // under the session's lock
@@ -455,11 +448,12 @@ void TextEngine::run(Job &job, int slot)
         }
         job.rendered.reserve(job.glyphs.size());
         for (const std::uint32_t g : job.glyphs)
-            job.rendered.emplace_back(g, render(f, face, g, job.paper));
+            job.rendered.emplace_back(g, render(f, face, g, job.paper, job.bits));
     } catch (...) {
         // Out of memory on a helper thread: the paint does it all itself.
         job.abandoned = true;
         job.rendered.clear();
+        job.bits.clear();
     }
     if (job.serial)
         job.loose.reset();
@@ -765,6 +759,7 @@ void TextEngine::settle(Session &s, std::size_t end)
                 store(k, std::move(g));
         }
         job.rendered.clear();
+        job.bits.clear();
     }
     // A face not taken in is left to its slot's thread.
     for (std::size_t i = s.taken; i < end; ++i)
@@ -799,24 +794,92 @@ void TextEngine::finish()
     closeDead();
 }
 
+uchar *TextEngine::Blocks::take(std::size_t n)
+{
+    // Large enough for a few hundred glyphs of a list row's size; a larger
+    // glyph gets a block of its own.
+    constexpr std::size_t BlockSize = 64 << 10;
+    n = aligned(std::max<std::size_t>(n, 1));
+    if (n > m_left) {
+        const std::size_t size = n > BlockSize / 4 ? n : BlockSize;
+        std::unique_ptr<uchar[]> block(new (std::nothrow) uchar[size]);
+        if (!block)
+            return nullptr;
+        uchar *at = block.get();
+        m_blocks.push_back(std::move(block));
+        if (size == n)
+            return at;
+        m_at = at;
+        m_left = size;
+    }
+    uchar *at = m_at;
+    m_at += n;
+    m_left -= n;
+    return at;
+}
+
+void TextEngine::Blocks::clear()
+{
+    m_blocks.clear();
+    m_at = nullptr;
+    m_left = 0;
+}
+
+QImage TextEngine::Glyph::image() const
+{
+    if (!bits || width <= 0 || height <= 0)
+        return {};
+    return QImage(bits, width, height, bytesPerLine(),
+                  colour ? QImage::Format_ARGB32_Premultiplied : QImage::Format_Alpha8);
+}
+
+// Holds the cache halves' bits while a paint places glyphs: their pieces
+// point into them.
+struct TextEngine::Holding {
+    TextEngine &engine;
+    explicit Holding(TextEngine &e) : engine(e) { ++engine.m_holding; }
+    ~Holding()
+    {
+        if (--engine.m_holding == 0)
+            engine.m_dropped.clear();
+    }
+};
+
+void TextEngine::dropHalf(Half &&half)
+{
+    if (m_holding > 0)
+        m_dropped.push_back(std::move(half));
+    else if (m_pool)
+        // Freed on a helper thread: a table of thousands takes milliseconds.
+        m_pool->start([gone = std::make_shared<Half>(std::move(half))]() mutable { gone.reset(); });
+}
+
 void TextEngine::store(const Key &key, Glyph &&g)
 {
     const std::size_t cost = costOf(g);
-    if (m_newBytes + cost > GlyphBytes / 2) {
-        // The older half goes: thousands of glyphs, freed on a helper
-        // thread when there is one, since freeing them takes milliseconds.
-        QHash<Key, Glyph> gone = std::exchange(m_old, std::move(m_new));
-        if (m_pool)
-            m_pool->start([gone = std::move(gone)]() mutable { gone = {}; });
-        m_oldBytes = m_newBytes;
+    // The older half goes, once the bits are copied (they may be its).
+    std::optional<Half> gone;
+    if (m_new.bytes + cost > GlyphBytes / 2) {
+        gone = std::exchange(m_old, std::move(m_new));
         // Room for as many as the older half held: growing a table of
         // thousands step by step, inside a paint, takes milliseconds.
         m_new = {};
-        m_new.reserve(m_old.size());
-        m_newBytes = 0;
+        m_new.glyphs.reserve(m_old.glyphs.size());
     }
-    m_new.emplace(key, std::move(g));
-    m_newBytes += cost;
+    // Its bits go into the newer half's blocks, wherever they were made.
+    if (g.bits) {
+        uchar *to = m_new.bits.take(g.byteCount());
+        if (!to) {
+            g = m_failed;
+        } else {
+            std::memcpy(to, g.bits, g.byteCount());
+            g.bits = to;
+        }
+    }
+    m_new.glyphs.emplace(key, std::move(g));
+    m_new.bytes += cost;
+    if (gone)
+        dropHalf(std::move(*gone));
 }
 
 const TextEngine::Glyph &TextEngine::glyph(const TextFace &face, std::uint32_t id, bool paper)
@@ -832,18 +895,21 @@ const TextEngine::Glyph &TextEngine::glyph(const FaceCache::Face &f, const TextF
                                            bool paper)
 {
     const Key key{f.serial, id, mode(face, paper), f.px};
-    if (auto it = m_new.constFind(key); it != m_new.constEnd())
+    if (auto it = m_new.glyphs.constFind(key); it != m_new.glyphs.constEnd())
         return *it;
-    if (auto it = m_old.find(key); it != m_old.end()) {
+    if (auto it = m_old.glyphs.find(key); it != m_old.glyphs.end()) {
+        // Its bits stay in the older half's blocks until that half goes:
+        // store() copies them.
         Glyph g = std::move(*it);
-        m_oldBytes -= std::min(m_oldBytes, costOf(g));
-        m_old.erase(it);
+        m_old.bytes -= std::min(m_old.bytes, costOf(g));
+        m_old.glyphs.erase(it);
         store(key, std::move(g));
     } else {
         ++m_rendersHere;
-        store(key, render(f, face, id, paper));
+        store(key, render(f, face, id, paper, m_scratch));
+        m_scratch.clear();
     }
-    return *m_new.constFind(key);
+    return *m_new.glyphs.constFind(key);
 }
 
 std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
@@ -872,7 +938,9 @@ namespace {
 // One glyph's share of a text on screen: a mask, a colour image or a box.
 struct Piece {
     QRectF target;
-    QImage image;
+    // The glyph's bits, as the cache holds them (the cache's table may move
+    // its entries, never their bits, while a paint places glyphs).
+    TextEngine::Glyph image;
     QPainterPath box;
     bool colour = false;
 };
@@ -892,8 +960,8 @@ struct Shades {
 bool isPlain(const Piece &piece)
 {
     const QRect at = piece.target.toAlignedRect();
-    return piece.box.isEmpty() && !piece.colour && QRectF(at) == piece.target && at.size() == piece.image.size()
-        && piece.image.format() == QImage::Format_Alpha8;
+    return piece.box.isEmpty() && !piece.colour && piece.image.bits && QRectF(at) == piece.target
+        && at.size() == QSize(piece.image.width, piece.image.height);
 }
 
 // Coverage of `size`, its first line at `from` and each next one `line`
@@ -923,10 +991,9 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
 {
     // One plain mask (a map cell, the magnifier): shaded straight from it.
     if (pieces.size() == 1 && isPlain(pieces.front())) {
-        const QImage &mask = pieces.front().image;
+        const TextEngine::Glyph &mask = pieces.front().image;
         const QPoint at = pieces.front().target.toAlignedRect().topLeft();
-        return shaded(area.size(),
-                      mask.constBits() + (area.y() - at.y()) * mask.bytesPerLine() + (area.x() - at.x()),
+        return shaded(area.size(), mask.bits + (area.y() - at.y()) * mask.bytesPerLine() + (area.x() - at.x()),
                       mask.bytesPerLine(), color);
     }
     QImage coverage(area.size(), QImage::Format_Alpha8);
@@ -942,7 +1009,7 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
         const QRect at = piece.target.toAlignedRect();
         if (isPlain(piece)) {
             const QRect part = at & area;
-            const uchar *from = piece.image.constBits() + (part.x() - at.x());
+            const uchar *from = piece.image.bits + (part.x() - at.x());
             const qsizetype fromLine = piece.image.bytesPerLine();
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 const uchar *src = from + (y - at.y()) * fromLine;
@@ -960,7 +1027,7 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
         if (!piece.box.isEmpty())
             painter->fillPath(piece.box, Qt::black);
         else
-            painter->drawImage(piece.target, piece.image);
+            painter->drawImage(piece.target, piece.image.image());
     }
     painter.reset();
     return shaded(area.size(), bits, line, color);
@@ -1001,10 +1068,13 @@ void TextEngine::place(Layer &layer, const FaceCache::Face &f, const TextFace &f
         if (g.failed) {
             piece.box = missingBox(pl.advance, face.ascent, face.px).translated(gx, gy);
             piece.target = piece.box.boundingRect();
-        } else if (!g.image.isNull()) {
-            piece.target = QRectF(gx + g.left * g.scale, gy - g.top * g.scale, g.image.width() * g.scale,
-                                  g.image.height() * g.scale);
-            piece.image = g.image;
+        } else if (g.bits) {
+            piece.target =
+                QRectF(gx + g.left * g.scale, gy - g.top * g.scale, g.width * g.scale, g.height * g.scale);
+            piece.image.bits = g.bits;
+            piece.image.width = g.width;
+            piece.image.height = g.height;
+            piece.image.colour = g.colour;
             piece.colour = g.colour;
         } else {
             continue;
@@ -1032,7 +1102,7 @@ void TextEngine::composite(QPainter &painter, const Layer &layer, const QRect &v
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Piece &piece : layer.pieces)
         if (piece.colour)
-            painter.drawImage(piece.target, piece.image);
+            painter.drawImage(piece.target, piece.image.image());
     painter.restore();
 }
 
@@ -1042,6 +1112,7 @@ void TextEngine::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const
     const QRect visible = visibleArea(painter);
     if (visible.isEmpty())
         return;
+    const Holding holding(*this);
     Layer layer;
     place(layer, f, face, x, baseline, run, visible);
     composite(painter, layer, visible, color);
@@ -1055,6 +1126,7 @@ bool TextEngine::drawMany(QPainter &painter, const TextFace &face, const QList<Q
     if (!f)
         return false;
     const QRect visible = visibleArea(painter);
+    const Holding holding(*this);
     Layer layer;
     for (qsizetype i = 0; i < texts.size() && i < at.size(); ++i) {
         const Run run = shape(f, face, texts.at(i));
@@ -1085,18 +1157,17 @@ void TextEngine::drawOnPaper(QPainter &painter, const FaceCache::Face &f, const 
             all.addPath(missingBox(pl.advance, face.ascent, face.px).translated(gx, gy));
         } else if (!g.path.isEmpty()) {
             all.addPath(g.path.translated(gx, gy));
-        } else if (!g.image.isNull()) {
+        } else if (g.bits) {
             // A bitmap strike has no outline: it goes on paper as a picture.
-            const QRectF target(gx + g.left * g.scale, gy - g.top * g.scale, g.image.width() * g.scale,
-                                g.image.height() * g.scale);
+            const QRectF target(gx + g.left * g.scale, gy - g.top * g.scale, g.width * g.scale, g.height * g.scale);
             if (g.colour) {
-                painter.drawImage(target, g.image);
+                painter.drawImage(target, g.image());
             } else {
-                QImage tinted(g.image.size(), QImage::Format_ARGB32_Premultiplied);
+                QImage tinted(g.width, g.height, QImage::Format_ARGB32_Premultiplied);
                 tinted.fill(color);
                 QPainter t(&tinted);
                 t.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-                t.drawImage(0, 0, g.image);
+                t.drawImage(0, 0, g.image());
                 t.end();
                 painter.drawImage(target, tinted);
             }

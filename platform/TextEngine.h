@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QPainter;
@@ -120,7 +121,7 @@ public:
     static QPainterPath missingBox(int advance, int ascent, int px);
 
     FaceCache &faces() { return m_faces; }
-    std::size_t glyphBytes() const { return m_newBytes + m_oldBytes; }
+    std::size_t glyphBytes() const { return m_new.bytes + m_old.bytes; }
     // Glyphs rendered on this thread when drawn, not ahead (tests).
     int rendersHere() const { return m_rendersHere; }
 
@@ -138,13 +139,21 @@ public:
     std::optional<Run> layout(const TextFace &face, QStringView text);
 
     struct Glyph {
-        QImage image;       // coverage (Alpha8) or colour (ARGB32 premultiplied)
+        // Coverage, a byte a pixel, or colour (premultiplied ARGB32), rows
+        // packed. The cache owns the bytes: valid while the glyph is cached.
+        const uchar *bits = nullptr;
+        int width = 0;
+        int height = 0;
         int left = 0;       // from the pen position, at the image's own size
         int top = 0;        // above the baseline
         double scale = 1;   // bitmap strikes drawn at another size
         QPainterPath path;  // paper: the outline in pixels, baseline at 0
         bool failed = false;
         bool colour = false;
+        int bytesPerLine() const { return colour ? width * 4 : width; }
+        std::size_t byteCount() const { return std::size_t(bytesPerLine()) * std::size_t(height); }
+        // The bits as an image (Alpha8 or ARGB32 premultiplied), not a copy.
+        QImage image() const;
     };
     // The cached rendering of one glyph (screen or paper).
     const Glyph &glyph(const TextFace &face, std::uint32_t glyph, bool paper);
@@ -180,10 +189,46 @@ private:
     }
     static int pixels(const TextFace &face);
     void run(Job &job, int slot);
-    bool cached(const Key &key) const { return m_new.contains(key) || m_old.contains(key); }
+    bool cached(const Key &key) const { return m_new.glyphs.contains(key) || m_old.glyphs.contains(key); }
     static bool visible(const Placed &p, const TextFace &face, int x, int left, int right);
-    Glyph render(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper) const;
+    // Bytes for many glyphs in a few large blocks, handed out in order and
+    // freed all at once: a cache half of thousands of glyphs is freed as a
+    // few dozen blocks, not as thousands of images.
+    class Blocks {
+    public:
+        Blocks() = default;
+        Blocks(Blocks &&o) noexcept { *this = std::move(o); }
+        Blocks &operator=(Blocks &&o) noexcept
+        {
+            m_blocks = std::move(o.m_blocks);
+            m_at = std::exchange(o.m_at, nullptr);
+            m_left = std::exchange(o.m_left, 0);
+            return *this;
+        }
+        // Room for n bytes, 16-aligned; null when memory is out.
+        uchar *take(std::size_t n);
+        void clear();
+    private:
+        std::vector<std::unique_ptr<uchar[]>> m_blocks;
+        uchar *m_at = nullptr;
+        std::size_t m_left = 0;
+    };
+    struct Half {
+        QHash<Key, Glyph> glyphs;
+        Blocks bits;
+        std::size_t bytes = 0;
+    };
+    // Glyphs rendered go into `into` (a job's own blocks, or this thread's
+    // scratch); store() copies them into the cache's.
+    Glyph render(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper,
+                 Blocks &into) const;
     void store(const Key &key, Glyph &&g);
+    // While a paint holds glyphs' bits, a cache half pushed out waits to be
+    // freed until the paint ends.
+    struct Holding;
+    int m_holding = 0;
+    std::vector<Half> m_dropped;
+    void dropHalf(Half &&half);
     std::uint32_t mode(const TextFace &face, bool paper) const;
     int boldStrength(const FaceCache::Face &f) const;   // 26.6, at the face's size
     struct Layer;
@@ -219,8 +264,8 @@ private:
     // glyphs: when the newer is full, the older goes.
     QHash<RunKey, Run> m_runs, m_oldRuns;
     hb_buffer_t *m_buffer = nullptr;
-    QHash<Key, Glyph> m_new, m_old;
-    std::size_t m_newBytes = 0, m_oldBytes = 0;
+    Half m_new, m_old;
+    Blocks m_scratch;
     int m_rendersHere = 0;
     Glyph m_failed;
     std::unique_ptr<QThreadPool> m_pool;

@@ -241,7 +241,7 @@ private slots:
                 QVERIFY(!ref.mask.isNull());
                 const TextEngine::Glyph &g = fs.engine().glyph(*face, run->glyphs[size_t(i)].glyph, false);
                 QCOMPARE(run->glyphs[size_t(i)].glyph, ref.glyph);
-                QVERIFY2(g.image == ref.mask && g.left == ref.left && g.top == ref.top,
+                QVERIFY2(g.image() == ref.mask && g.left == ref.left && g.top == ref.top,
                          qPrintable(QStringLiteral("%1 at %2 px differs from FreeType's rendering").arg(text.at(i)).arg(px)));
             }
         }
@@ -313,9 +313,9 @@ private slots:
             const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans Light"), 60, true, italic), 96);
             const TextEngine::Run run = *fs.engine().layout(face, QStringLiteral("W"));
             const TextEngine::Glyph &screen = fs.engine().glyph(face, run.glyphs[0].glyph, false);
-            const QRectF mask(screen.left, -screen.top, screen.image.width(), screen.image.height());
+            const QRectF mask(screen.left, -screen.top, screen.width, screen.height);
             const TextEngine::Glyph &paper = fs.engine().glyph(face, run.glyphs[0].glyph, true);
-            QVERIFY(!paper.failed && paper.image.isNull());
+            QVERIFY(!paper.failed && !paper.bits);
             const QRectF outline = paper.path.boundingRect();
             for (qreal d : {outline.left() - mask.left(), outline.top() - mask.top(),
                             outline.right() - mask.right(), outline.bottom() - mask.bottom()})
