@@ -363,6 +363,49 @@ private slots:
         QVERIFY2(box.height() >= px * 2 / 3 && box.height() <= px * 3 / 2 + 1, qPrintable(QString::number(box.height())));
     }
 
+    // One paint of more glyphs than the glyph cache keeps (the map's cells,
+    // composited at once) pushes out the cache half holding its first
+    // glyphs while it places the others: those still draw as they draw
+    // alone.
+    void paintLargerThanTheGlyphCache()
+    {
+        FontSystem &fs = FontSystem::instance();
+        TextEngine many, alone;
+        // No helpers: a half pushed out is freed at once, and its memory
+        // taken again by the next glyphs.
+        many.setThreads(1);
+        alone.setThreads(1);
+        const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 600), 96);
+        // The first row shows; the rest are placed below it, out of sight.
+        const int cell = 720, columns = 8;
+        QStringList texts;
+        QList<QPoint> at;
+        for (const QChar c : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) {
+            const int i = int(texts.size());
+            texts.append(QString(c));
+            at.append(QPoint(i % columns * cell + 40, i < columns ? 20 : 100000));
+        }
+        const QSize size(columns * cell, cell);
+        QImage together(size, QImage::Format_Grayscale8), apart(size, QImage::Format_Grayscale8);
+        together.fill(Qt::white);
+        apart.fill(Qt::white);
+        std::size_t drawn = 0;
+        {
+            QPainter p(&together);
+            QVERIFY(many.drawMany(p, face, at, texts, Black));
+        }
+        for (const QString &t : texts)
+            drawn += many.glyph(face, many.layout(face, t)->glyphs[0].glyph, false).byteCount();
+        QVERIFY2(drawn > TextEngine::GlyphBytes, "the paint did not outgrow the cache");
+        {
+            QPainter p(&apart);
+            for (qsizetype i = 0; i < columns; ++i)
+                QVERIFY(alone.draw(p, face, at[i].x(), at[i].y(), texts[i], Black));
+        }
+        QVERIFY(ink(together) > 0);
+        QVERIFY(together == apart);
+    }
+
     // Rendering ahead on several threads, for faces not yet open (a row
     // each) and for many glyphs of an open face (the map), leaves exactly
     // what the drawing needs in the caches, drawn as an engine that never
