@@ -48,8 +48,9 @@ struct TextFace {
 class TextEngine {
 public:
     // Rendered glyphs kept, in two halves: when the newer fills up, the older
-    // goes; a glyph met again moves to the newer.
-    static constexpr std::size_t GlyphBytes = std::size_t(5) << 20;
+    // goes; a glyph met again moves to the newer. Enough for the last few
+    // screenfuls of rows, for paging back; more only costs memory.
+    static constexpr std::size_t GlyphBytes = std::size_t(3) << 20;
 
     TextEngine();
     ~TextEngine();
