@@ -938,11 +938,10 @@ namespace {
 // One glyph's share of a text on screen: a mask, a colour image or a box.
 struct Piece {
     QRectF target;
-    // The glyph's bits, as the cache holds them (the cache's table may move
-    // its entries, never their bits, while a paint places glyphs).
-    TextEngine::Glyph image;
+    // A copy of the cached glyph: the cache's table may move its entries,
+    // never their bits, while a paint places glyphs.
+    TextEngine::Glyph glyph;
     QPainterPath box;
-    bool colour = false;
 };
 
 // The colour of each coverage value.
@@ -960,8 +959,8 @@ struct Shades {
 bool isPlain(const Piece &piece)
 {
     const QRect at = piece.target.toAlignedRect();
-    return piece.box.isEmpty() && !piece.colour && piece.image.bits && QRectF(at) == piece.target
-        && at.size() == QSize(piece.image.width, piece.image.height);
+    return piece.box.isEmpty() && !piece.glyph.colour && piece.glyph.bits && QRectF(at) == piece.target
+        && at.size() == QSize(piece.glyph.width, piece.glyph.height);
 }
 
 // Coverage of `size`, its first line at `from` and each next one `line`
@@ -991,7 +990,7 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
 {
     // One plain mask (a map cell, the magnifier): shaded straight from it.
     if (pieces.size() == 1 && isPlain(pieces.front())) {
-        const TextEngine::Glyph &mask = pieces.front().image;
+        const TextEngine::Glyph &mask = pieces.front().glyph;
         const QPoint at = pieces.front().target.toAlignedRect().topLeft();
         return shaded(area.size(), mask.bits + (area.y() - at.y()) * mask.bytesPerLine() + (area.x() - at.x()),
                       mask.bytesPerLine(), color);
@@ -1004,13 +1003,13 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
     const qsizetype line = coverage.bytesPerLine();
     std::unique_ptr<QPainter> painter;
     for (const Piece &piece : pieces) {
-        if (piece.colour)
+        if (piece.glyph.colour)
             continue;
         const QRect at = piece.target.toAlignedRect();
         if (isPlain(piece)) {
             const QRect part = at & area;
-            const uchar *from = piece.image.bits + (part.x() - at.x());
-            const qsizetype fromLine = piece.image.bytesPerLine();
+            const uchar *from = piece.glyph.bits + (part.x() - at.x());
+            const qsizetype fromLine = piece.glyph.bytesPerLine();
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 const uchar *src = from + (y - at.y()) * fromLine;
                 uchar *dst = bits + (y - area.y()) * line + (part.x() - area.x());
@@ -1027,7 +1026,7 @@ QImage coverageLayer(const QRect &area, const std::vector<Piece> &pieces, const 
         if (!piece.box.isEmpty())
             painter->fillPath(piece.box, Qt::black);
         else
-            painter->drawImage(piece.target, piece.image.image());
+            painter->drawImage(piece.target, piece.glyph.image());
     }
     painter.reset();
     return shaded(area.size(), bits, line, color);
@@ -1071,15 +1070,11 @@ void TextEngine::place(Layer &layer, const FaceCache::Face &f, const TextFace &f
         } else if (g.bits) {
             piece.target =
                 QRectF(gx + g.left * g.scale, gy - g.top * g.scale, g.width * g.scale, g.height * g.scale);
-            piece.image.bits = g.bits;
-            piece.image.width = g.width;
-            piece.image.height = g.height;
-            piece.image.colour = g.colour;
-            piece.colour = g.colour;
+            piece.glyph = g;
         } else {
             continue;
         }
-        if (!piece.colour)
+        if (!piece.glyph.colour)
             layer.masks |= piece.target;
         layer.pieces.push_back(std::move(piece));
     }
@@ -1096,13 +1091,13 @@ void TextEngine::composite(QPainter &painter, const Layer &layer, const QRect &v
         if (!image.isNull())
             painter.drawImage(area.topLeft(), image);
     }
-    if (std::none_of(layer.pieces.begin(), layer.pieces.end(), [](const Piece &p) { return p.colour; }))
+    if (std::none_of(layer.pieces.begin(), layer.pieces.end(), [](const Piece &p) { return p.glyph.colour; }))
         return;
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Piece &piece : layer.pieces)
-        if (piece.colour)
-            painter.drawImage(piece.target, piece.image.image());
+        if (piece.glyph.colour)
+            painter.drawImage(piece.target, piece.glyph.image());
     painter.restore();
 }
 
