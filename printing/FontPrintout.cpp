@@ -101,7 +101,7 @@ bool FontPrintout::printCopy(const Proceed &proceed)
             return false;
         }
         if (i % RowsAhead == 0) {
-            ahead.reset();
+            // The last run's session ends before this one begins.
             ahead.emplace();
             renderAhead(i, std::min(count, i + RowsAhead));
         }
