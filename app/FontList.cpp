@@ -16,7 +16,7 @@
 #include "fontlist/IntegerParse.h"
 #include "fontlist/SamplePane.h"
 #include "platform/FlowToolBar.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"

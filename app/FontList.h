@@ -3,7 +3,7 @@
 #include "charmap/CharMapBox.h"
 #include "charmap/CharMapPane.h"
 #include "platform/Canvas.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/SampleLabel.h"
 #include "printing/FontPrinting.h"
 

@@ -8,7 +8,7 @@
 #include "platform/FitWidth.h"
 #include "platform/Commands.h"
 #include "platform/FlowToolBar.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/LinkedButton.h"
 #include "platform/MenuRouter.h"
 #include "platform/OwnerDrawListBox.h"

@@ -4,7 +4,7 @@
 #include "dialogs/AboutUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemMetrics.h"
 

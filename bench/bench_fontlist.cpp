@@ -51,7 +51,7 @@
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

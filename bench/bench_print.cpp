@@ -19,7 +19,7 @@
 #include "FontSetFiles.h"
 #include "app/FirstPaintProbe.h"
 #include "platform/Application.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "printing/FontPrinting.h"
 #include "platform/QtPrinter.h"
 

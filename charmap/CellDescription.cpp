@@ -1,6 +1,6 @@
 #include "CellDescription.h"
 
-#include "platform/UnicodeName.h"
+#include "text/UnicodeName.h"
 
 #include <QStringList>
 

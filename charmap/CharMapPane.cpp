@@ -4,7 +4,7 @@
 #include "CharGrid.h"
 #include "Magnifier.h"
 
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/PaintBox.h"
 #include "platform/SampleLabel.h"
 #include "platform/SystemMetrics.h"

@@ -2,7 +2,7 @@
 
 #include "CharGrid.h"
 
-#include "platform/FontSpec.h"
+#include "text/FontSpec.h"
 
 #include <QPoint>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "DialogLayout.h"
 
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 
 #include <QGuiApplication>
 #include <QLabel>

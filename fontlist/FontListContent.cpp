@@ -1,6 +1,6 @@
 #include "FontListContent.h"
 
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
 
 const QStringList &FontListContent::installed()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FontSpec.h"
+#include "text/FontSpec.h"
 
 #include <QString>
 #include <optional>

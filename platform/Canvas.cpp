@@ -1,9 +1,9 @@
 #include "Canvas.h"
 
-#include "CodePage.h"
-#include "FontSystem.h"
+#include "text/CodePage.h"
+#include "text/FontSystem.h"
 #include "SystemMetrics.h"
-#include "TextEngine.h"
+#include "text/TextEngine.h"
 
 #include <QFontMetrics>
 #include <QPaintEngine>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FontSpec.h"
+#include "text/FontSpec.h"
 
 #include <QColor>
 #include <QFontMetrics>

@@ -1,6 +1,6 @@
 #include "SampleLabel.h"
 
-#include "FontSystem.h"
+#include "text/FontSystem.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "FontPrintout.h"
 
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/Printer.h"
 #include "platform/Rounding.h"
 

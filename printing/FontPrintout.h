@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Canvas.h"
-#include "platform/FontSpec.h"
+#include "text/FontSpec.h"
 
 #include <QString>
 #include <QStringList>

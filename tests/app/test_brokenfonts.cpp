@@ -5,9 +5,9 @@
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/PaintBox.h"
-#include "platform/TextEngine.h"
+#include "text/TextEngine.h"
 #include "printing/FontPrinting.h"
 
 #include <ft2build.h>

@@ -1,7 +1,7 @@
 // The text that names a cell of the character map: byte, code points and
 // their Unicode names as ICU has them.
 #include "charmap/CellDescription.h"
-#include "platform/UnicodeName.h"
+#include "text/UnicodeName.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // without a symbol font, every byte decodes to at most one character (one
 // UTF-16 unit or a surrogate pair), the same one each time, and a symbol
 // font under the Symbol charset to U+F000 + the byte.
-#include "platform/CodePage.h"
+#include "text/CodePage.h"
 
 #include <cstdint>
 #include <cstdlib>

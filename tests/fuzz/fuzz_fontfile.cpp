@@ -2,7 +2,7 @@
 // opened, measured, shaped, rendered, outlined and drawn on screen and on
 // paper, in plain, bold and oblique, without a crash, a hang or a read past
 // what the file holds.
-#include "platform/TextEngine.h"
+#include "text/TextEngine.h"
 
 #include <QImage>
 #include <QPainter>

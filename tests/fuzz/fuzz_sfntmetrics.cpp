@@ -1,6 +1,6 @@
 // libFuzzer target over the sfnt metrics reader: whatever the bytes, reading
 // every face index never reads out of bounds, and what it accepts is sane.
-#include "platform/SfntMetrics.h"
+#include "text/SfntMetrics.h"
 
 #include <cstdint>
 #include <cstdlib>

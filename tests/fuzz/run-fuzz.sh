@@ -11,12 +11,12 @@ case $target in
     sources="app/RegistryStore.cpp app/Settings.cpp app/TitleBarReach.cpp fontlist/IntegerParse.cpp fontlist/CharsetTable.cpp"
     qt=Qt6Core ;;
   integerparse) sources="fontlist/IntegerParse.cpp" qt=Qt6Core ;;
-  codepage) sources="platform/CodePage.cpp" qt=Qt6Core ;;
+  codepage) sources="text/CodePage.cpp" qt=Qt6Core ;;
   helpfile) sources="dialogs/HelpFile.cpp" qt=Qt6Gui ;;
   # Seeds are small real fonts (subsets of TrueType, CFF and Arabic fonts, a
   # symbol font); a font needs more room than a settings file.
-  sfntmetrics) sources="platform/SfntMetrics.cpp" qt=Qt6Core maxlen=65536 ;;
-  fontfile) sources="platform/TextEngine.cpp platform/FaceCache.cpp" qt="Qt6Gui freetype2 harfbuzz" maxlen=65536 ;;
+  sfntmetrics) sources="text/SfntMetrics.cpp" qt=Qt6Core maxlen=65536 ;;
+  fontfile) sources="text/TextEngine.cpp text/FaceCache.cpp" qt="Qt6Gui freetype2 harfbuzz" maxlen=65536 ;;
   *) echo "no fuzz target $target" >&2; exit 2 ;;
 esac
 mkdir -p "$work/corpus"

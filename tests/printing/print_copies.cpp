@@ -3,7 +3,7 @@
 // the command line. The spooler end-to-end test runs it against a private
 // CUPS queue to count the jobs and the copies each asks for.
 #include "platform/Application.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "printing/FontPrinting.h"
 
 #include <QPrinter>

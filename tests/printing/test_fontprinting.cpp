@@ -3,9 +3,9 @@
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/Commands.h"
-#include "platform/FontSystem.h"
+#include "text/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
-#include "platform/TextEngine.h"
+#include "text/TextEngine.h"
 #include "printing/PrinterSetupDialog.h"
 #include "PrintChecks.h"
 

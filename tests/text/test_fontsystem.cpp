@@ -1,6 +1,6 @@
 #include "platform/Application.h"
-#include "platform/FaceCatalogue.h"
-#include "platform/FontSystem.h"
+#include "text/FaceCatalogue.h"
+#include "text/FontSystem.h"
 
 #include <QCollator>
 #include <QDir>
@@ -529,7 +529,7 @@ private slots:
         }
         if (fixture == QLatin1String("opentype")) {
             const QString symbol = qEnvironmentVariable("QUORVEL_SOURCE_DIR")
-                                 + QStringLiteral("/tests/platform/fixtures/SymbolTest.ttf");
+                                 + QStringLiteral("/tests/text/fixtures/SymbolTest.ttf");
             QVERIFY2(QFile::copy(symbol, fonts + QStringLiteral("/SymbolTest.ttf")), qPrintable(symbol));
         }
         dirs.prepend(fonts);

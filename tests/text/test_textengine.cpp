@@ -3,8 +3,8 @@
 // and bold, lines, colour glyphs and paper outlines come out as drawn.
 #include "platform/Application.h"
 #include "platform/Canvas.h"
-#include "platform/FontSystem.h"
-#include "platform/TextEngine.h"
+#include "text/FontSystem.h"
+#include "text/TextEngine.h"
 
 #include <QFile>
 #include <QImage>
