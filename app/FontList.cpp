@@ -1,8 +1,6 @@
 #include "FontList.h"
 
 #include "app/MainFormSettings.h"
-#include "app/RegistryStore.h"
-#include "app/Settings.h"
 #include "app/TitleBarKeeper.h"
 #include "charmap/CharCursor.h"
 #include "charmap/CharMapPane.h"
@@ -20,6 +18,8 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "settings/Settings.h"
+#include "settings/SettingsPath.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -61,7 +61,7 @@ void TMainForm::FormCreate()
     // whatever the read met.
     try {
         MainFormSettings window(this);
-        Settings::read(RegistryStore::defaultPath(), window);
+        Settings::read(SettingsPath::defaultPath(), window);
     } catch (const std::exception &) {
     }
     TitleBarKeeper::watch(this);
@@ -73,7 +73,7 @@ void TMainForm::FormDestroy()
 {
     try {
         const MainFormSettings window(this);
-        Settings::write(RegistryStore::defaultPath(), window);
+        Settings::write(SettingsPath::defaultPath(), window);
     } catch (const std::exception &) {
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
 #include "platform/ToolPicture.h"
+#include "settings/LayoutDefaults.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,11 +48,8 @@ constexpr int SampleSizeBoxWidth = 85;
 constexpr int CharsetBoxWidth = 145;
 // The count panel holds counts of up to five digits.
 constexpr int LargestCount = 99999;
-constexpr int LayoutCharMapHeight = 103;
-constexpr int LayoutFontSampleHeight = 60;
 constexpr int LayoutNameWidth = 300;
 constexpr int LayoutSampleWidth = 350;
-constexpr int MaxSectionWidth = 10000;
 
 enum HelpContext { MainFormHelp = 1, ToolBarHelp = 3, FontListHelp = 4, CharMapHelp = 5,
                    FontSampleHelp = 6, StatusBarHelp = 7 };
@@ -357,7 +355,7 @@ void TMainForm::buildPanes()
     HeaderControl->setStretchLastSection(false);
     HeaderControl->setSectionResizeMode(QHeaderView::Interactive);
     HeaderControl->setMinimumSectionSize(0);
-    HeaderControl->setMaximumSectionSize(MaxSectionWidth);
+    HeaderControl->setMaximumSectionSize(LayoutDefaults::MaxSectionWidth);
     HeaderControl->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     HeaderControl->resizeSection(0, LayoutNameWidth);
     HeaderControl->resizeSection(1, LayoutSampleWidth);
@@ -391,7 +389,7 @@ void TMainForm::buildPanes()
     CharMap->setPalette(white);
     CharMap->setWidgetResizable(false);
     CharMap->setFocusPolicy(Qt::NoFocus);
-    CharMap->resize(CharMap->width(), LayoutCharMapHeight);
+    CharMap->resize(CharMap->width(), LayoutDefaults::CharMapHeight);
     CharsPaintBox = new CharMapBox;
     CharsPaintBox->setObjectName(QStringLiteral("CharsPaintBox"));
     CharsPaintBox->setAccessibleName(QStringLiteral("Char Map"));
@@ -416,7 +414,7 @@ void TMainForm::buildPanes()
     SubSplitter = new PaneSplitter(AllFontsBox, CharMap);
     SubSplitter->setObjectName(QStringLiteral("SubSplitter"));
     SubSplitter->bar()->setObjectName(QStringLiteral("CharMapSplitter"));
-    SubSplitter->setPaneHeight(LayoutCharMapHeight);
+    SubSplitter->setPaneHeight(LayoutDefaults::CharMapHeight);
     subLayout->addWidget(SubSplitter, 1);
 
     // FontSample: the font sample pane inside its bevel.
@@ -435,7 +433,7 @@ void TMainForm::buildPanes()
     MainSplitter = new PaneSplitter(SubPanel, FontSample);
     MainSplitter->setObjectName(QStringLiteral("MainSplitter"));
     MainSplitter->bar()->setObjectName(QStringLiteral("FontSampleSplitter"));
-    MainSplitter->setPaneHeight(LayoutFontSampleHeight);
+    MainSplitter->setPaneHeight(LayoutDefaults::FontSampleHeight);
     mainLayout->addWidget(MainSplitter);
 
     // The magnifier floats above the other children of MainPanel.

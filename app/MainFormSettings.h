@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/SettingsWindow.h"
+#include "settings/SettingsWindow.h"
 
 #include <QMargins>
 

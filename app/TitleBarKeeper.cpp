@@ -2,7 +2,7 @@
 
 #include "app/FontList.h"
 #include "app/MainFormSettings.h"
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
 #include <QEvent>
 #include <QTimer>

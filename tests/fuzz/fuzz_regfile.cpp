@@ -1,9 +1,9 @@
 // libFuzzer target over the settings file reader: whatever the file holds,
 // reading it, applying it to a window, setting values and writing it back
 // never crash, and what is written reads back the same.
-#include "app/RegistryStore.h"
-#include "app/Settings.h"
-#include "app/SettingsWindow.h"
+#include "settings/RegistryHive.h"
+#include "settings/Settings.h"
+#include "support/FakeSettingsWindow.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -25,68 +25,25 @@ void check(bool ok)
         std::abort();
 }
 
-class Window : public SettingsWindow {
-public:
-    QSize screenSize() const override { return {1024, 768}; }
-    QList<QRect> screenAreas() const override { return {QRect(0, 0, 1024, 768)}; }
-    QMargins frameMargins() const override { return {}; }
-    QRect outerBounds() const override { return bounds; }
-    void setOuterLeft(int v) override { bounds.moveLeft(v); }
-    void setOuterTop(int v) override { bounds.moveTop(v); }
-    void setOuterWidth(int v) override { bounds.setWidth(v); }
-    void setOuterHeight(int v) override { bounds.setHeight(v); }
-    bool isMaximized() const override { return maximized; }
-    void setMaximized(bool m) override { maximized = m; }
-    int paneHeight(Pane p) const override { return panes[int(p)]; }
-    void setPaneHeight(Pane p, int h) override { panes[int(p)] = h; }
-    int headerWidth() const override { return 658; }
-    int headerSection(int i) const override { return sections[i]; }
-    void setHeaderSection(int i, int w) override
-    {
-        check(w >= 0 && w <= 10000);
-        sections[i] = w;
-    }
-    bool isChecked(Toggle t) const override { return checks[int(t)]; }
-    void click(Toggle t) override { checks[int(t)] = !checks[int(t)]; }
-    QString sampleText() const override { return text; }
-    void setSampleText(const QString &t) override { text = t; }
-    int sampleSize() const override { return size; }
-    void setSampleSize(int s, const QString &) override { size = s; }
-    int pointSize(PointSize w) const override { return points[int(w)]; }
-    void setPointSize(PointSize w, int s) override { points[int(w)] = s; }
-    std::uint8_t charset() const override { return code; }
-    void setCharset(std::uint8_t c, int row) override
-    {
-        check(row >= 0 && row < 19);
-        code = c;
-    }
-
-    QRect bounds{195, 109, 666, 400};
-    bool maximized = false;
-    int panes[2] = {60, 103};
-    int sections[2] = {300, 350};
-    bool checks[8] = {false, true, true, true, false, false, false, false};
-    QString text;
-    int size = 12;
-    int points[3] = {32, 12, 32};
-    std::uint8_t code = 1;
-};
-
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
-    RegistryStore store;
+    RegistryHive store;
     store.parse(input);
 
-    Window window;
+    FakeSettingsWindow window;
     const int applied = Settings::apply(store, window);
     check(applied >= 0 && applied <= 23);
+    // The read sets each at most once: the values they end with are its own.
+    for (int width : window.sections)
+        check(width >= 0 && width <= 10000);
+    check(window.row >= 0 && window.row < 19);
 
     // Writing back is stable and keeps every value as it was read.
     const QByteArray text = store.serialize();
-    RegistryStore again;
+    RegistryHive again;
     again.parse(text);
     check(again.serialize() == text);
     for (const QString &key : Keys) {
@@ -97,16 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // Setting values (of the kinds the data picks) over whatever was there
     // reads back exactly, and leaves the others alone.
-    const std::uint32_t types[] = {RegistryStore::RegSz, RegistryStore::RegExpandSz,
-                                   RegistryStore::RegDword, RegistryStore::RegBinary};
+    const std::uint32_t types[] = {RegistryHive::RegSz, RegistryHive::RegExpandSz,
+                                   RegistryHive::RegDword, RegistryHive::RegBinary};
     for (const auto &[name, text] : Settings::values(window))
-        again.setValue(Settings::SectionKey, name, RegistryStore::stringValue(text));
-    const RegistryStore::Value odd{types[size % 4], input.left(64)};
+        again.setValue(Settings::SectionKey, name, RegistryHive::stringValue(text));
+    const RegistryHive::Value odd{types[size % 4], input.left(64)};
     again.setValue(Settings::SectionKey, QStringLiteral("v"), odd);
-    RegistryStore third;
+    RegistryHive third;
     third.parse(again.serialize());
     for (const auto &[name, text] : Settings::values(window))
-        check(third.value(Settings::SectionKey, name) == RegistryStore::stringValue(text));
+        check(third.value(Settings::SectionKey, name) == RegistryHive::stringValue(text));
     check(third.value(Settings::SectionKey, QStringLiteral("v")) == odd);
     check(third.value(Keys[2], QStringLiteral("v")) == store.value(Keys[2], QStringLiteral("v")));
     return 0;

@@ -8,7 +8,7 @@ command -v clang++ >/dev/null || { echo "clang++ is not installed"; exit 77; }
 maxlen=4096
 case $target in
   regfile)
-    sources="app/RegistryStore.cpp app/Settings.cpp app/TitleBarReach.cpp fontlist/IntegerParse.cpp fontlist/CharsetTable.cpp"
+    sources="settings/RegistryHive.cpp settings/SettingsFile.cpp settings/Settings.cpp settings/TitleBarReach.cpp fontlist/IntegerParse.cpp fontlist/CharsetTable.cpp"
     qt=Qt6Core ;;
   integerparse) sources="fontlist/IntegerParse.cpp" qt=Qt6Core ;;
   codepage) sources="text/CodePage.cpp" qt=Qt6Core ;;
@@ -23,7 +23,7 @@ mkdir -p "$work/corpus"
 cp -n "$src/tests/fuzz/corpus/$target"/* "$work/corpus/" 2>/dev/null || true
 # shellcheck disable=SC2046,SC2086
 clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$src" $(pkg-config --cflags $qt) \
+    -I"$src" -I"$src/tests" $(pkg-config --cflags $qt) \
     "$src/tests/fuzz/fuzz_$target.cpp" $(printf "$src/%s " $sources) \
     $(pkg-config --libs $qt) -o "$work/fuzz_$target"
 cd "$work"

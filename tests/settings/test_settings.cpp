@@ -1,16 +1,19 @@
+#include "support/FakeSettingsWindow.h"
 #include "support/TestSupport.h"
 #include "dialogs/ModalDriver.h"
 
 #include "app/FontList.h"
 #include "app/MainFormSettings.h"
-#include "app/RegistryStore.h"
-#include "app/Settings.h"
-#include "app/SettingsWindow.h"
-#include "app/TitleBarReach.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaneSplitter.h"
+#include "settings/RegistryHive.h"
+#include "settings/Settings.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPath.h"
+#include "settings/SettingsWindow.h"
+#include "settings/TitleBarReach.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,104 +35,30 @@ namespace {
 using Toggle = SettingsWindow::Toggle;
 using Pane = SettingsWindow::Pane;
 using PointSize = SettingsWindow::PointSize;
-using Value = RegistryStore::Value;
+using Value = RegistryHive::Value;
 using Pairs = QList<QPair<QString, QString>>;
 
-const QStringList ToggleNames = {"Always On Top", "Tools Panel", "Char Map", "Font Sample",
-                                 "Bold", "Italic", "Underline", "Strike Out"};
+using FakeWindow = FakeSettingsWindow;
 
-// A window as the settings see it, in its layout state, recording what is
-// applied to it.
-class FakeWindow : public SettingsWindow {
-public:
-    QList<QSize> screens{QSize(1024, 768)};   // one per ask; the last repeats
-    mutable int asks = 0;
-    QRect bounds{195, 109, 666, 400};
-    bool maximized = false;
-    int panes[2] = {60, 103};
-    int sections[2] = {300, 350};
-    bool checks[8] = {false, true, true, true, false, false, false, false};
-    QString text;
-    int size = 12;
-    QString sizeBox = QStringLiteral("12");
-    int points[3] = {32, 12, 32};
-    std::uint8_t code = 1;
-    int row = 1;
-    QStringList log;
-
-    QList<QRect> areas;   // none: the last screen size at the origin
-    QMargins frame;
-    QSize screenSize() const override { return screens[std::min<qsizetype>(asks++, screens.size() - 1)]; }
-    QList<QRect> screenAreas() const override
-    {
-        return areas.isEmpty() ? QList<QRect>{QRect(QPoint(), screens.back())} : areas;
-    }
-    QMargins frameMargins() const override { return frame; }
-    QRect outerBounds() const override { return bounds; }
-    void setOuterLeft(int v) override { bounds.moveLeft(v); log << "Window Left"; }
-    void setOuterTop(int v) override { bounds.moveTop(v); log << "Window Top"; }
-    void setOuterWidth(int v) override { bounds.setWidth(v); log << "Window Width"; }
-    void setOuterHeight(int v) override { bounds.setHeight(v); log << "Window Height"; }
-    bool isMaximized() const override { return maximized; }
-    void setMaximized(bool m) override { maximized = m; log << "Window State"; }
-    int paneHeight(Pane p) const override { return panes[int(p)]; }
-    void setPaneHeight(Pane p, int h) override
-    {
-        panes[int(p)] = h;
-        log << (p == Pane::FontSample ? "FontSample Height" : "CharMap Height");
-    }
-    int headerWidth() const override { return 658; }
-    int headerSection(int i) const override { return sections[i]; }
-    void setHeaderSection(int i, int w) override { sections[i] = w; log << QStringLiteral("HC Width %1").arg(i + 1); }
-    bool isChecked(Toggle t) const override { return checks[int(t)]; }
-    void click(Toggle t) override
-    {
-        checks[int(t)] = !checks[int(t)];
-        log << "click " + ToggleNames[int(t)];
-    }
-    QString sampleText() const override { return text; }
-    void setSampleText(const QString &t) override { text = t; log << "Sample Text"; }
-    int sampleSize() const override { return size; }
-    void setSampleSize(int s, const QString &box) override
-    {
-        size = s;
-        sizeBox = box;
-        log << "Sample Size";
-    }
-    int pointSize(PointSize w) const override { return points[int(w)]; }
-    void setPointSize(PointSize w, int s) override
-    {
-        points[int(w)] = s;
-        log << QStringList{"FSFontSample", "FSCharMap", "FSPopupChar"}[int(w)];
-    }
-    std::uint8_t charset() const override { return code; }
-    void setCharset(std::uint8_t c, int r) override
-    {
-        code = c;
-        row = r;
-        log << "Charset";
-    }
-};
-
-RegistryStore storeWith(const QList<QPair<QString, Value>> &values)
+RegistryHive storeWith(const QList<QPair<QString, Value>> &values)
 {
-    RegistryStore store;
+    RegistryHive store;
     for (const auto &[name, value] : values)
         store.setValue(Settings::SectionKey, name, value);
     return store;
 }
 
-RegistryStore storeWithTexts(const Pairs &texts)
+RegistryHive storeWithTexts(const Pairs &texts)
 {
     QList<QPair<QString, Value>> values;
     for (const auto &[name, text] : texts)
-        values.append({name, RegistryStore::stringValue(text)});
+        values.append({name, RegistryHive::stringValue(text)});
     return storeWith(values);
 }
 
 QString storePath()
 {
-    return RegistryStore::defaultPath();
+    return SettingsPath::defaultPath();
 }
 
 QByteArray readFile(const QString &path)
@@ -141,8 +70,8 @@ QByteArray readFile(const QString &path)
 // The 23 values of the settings section as stored, in file order.
 Pairs storedValues(const QString &path)
 {
-    RegistryStore store(path);
-    if (store.load() != RegistryStore::LoadResult::Loaded)
+    RegistryHive store;
+    if (SettingsFile(path).load(store) != SettingsFile::LoadResult::Loaded)
         return {};
     Pairs result;
     bool inSection = false;
@@ -174,7 +103,7 @@ private slots:
     void firstRun()
     {
         FakeWindow w;
-        QCOMPARE(Settings::apply(RegistryStore(), w), 23);
+        QCOMPARE(Settings::apply(RegistryHive(), w), 23);
         QCOMPARE(w.bounds, QRect(256, 192, 512, 384));
         QCOMPARE(w.panes[0], 60);
         QCOMPARE(w.panes[1], 103);
@@ -251,7 +180,7 @@ private slots:
     {
         FakeWindow w;
         w.screens = {QSize(1000, 800), QSize(1200, 900), QSize(1100, 700), QSize(1300, 1000)};
-        Settings::apply(RegistryStore(), w);
+        Settings::apply(RegistryHive(), w);
         QCOMPARE(w.asks, 4);
         // Height from the first, width from the second, left from the third,
         // top from the fourth.
@@ -441,7 +370,7 @@ private slots:
                               {"Window Top", "20"}, {"FontSample Height", "90"}, {"CharMap Height", "150"},
                               {"HC Width 1", "200"}, {"HC Width 2", "250"}, {"Always On Top", "1"},
                               {"Tools Panel", "0"}, {"Char Map", "0"}, {"Font Sample", "0"}};
-        RegistryStore store = storeWithTexts(before + Pairs{{"Italic", "1"}, {"Underline", "1"},
+        RegistryHive store = storeWithTexts(before + Pairs{{"Italic", "1"}, {"Underline", "1"},
                                                             {"Strike Out", "1"}, {"Window State", "Maximized"},
                                                             {"Sample Text", "abc"}, {"Sample Size", "30"},
                                                             {"FSFontSample", "50"}, {"FSCharMap", "30"},
@@ -467,7 +396,7 @@ private slots:
     // at "Window Height" nothing is applied and the window keeps its layout.
     void malformedLineEndsRead()
     {
-        RegistryStore store;
+        RegistryHive store;
         store.parse("REGEDIT4\n\n[" + Settings::SectionKey.toUtf8() + "]\n\"Window Height\"=\"50\n"
                     "\"Window Width\"=\"300\"\n");
         FakeWindow w;
@@ -620,12 +549,11 @@ private slots:
         Pairs stored = {{"Char Map", "0"}, {"Tools Panel", "0"}, {"Bold", "1"}, {"Always On Top", "1"},
                         {"Charset", "5"}, {"Sample Size", " 14"}, {"Sample Text", "Hello"},
                         {"HC Width 1", "20000"}};
-        RegistryStore store = storeWithTexts(stored);
+        RegistryHive store = storeWithTexts(stored);
         store.createKey(Settings::ProgramKey);
-        QVERIFY(RegistryStore(storePath()).load() == RegistryStore::LoadResult::Missing);
-        RegistryStore file(storePath());
-        file.parse(store.serialize());
-        QVERIFY(file.save());
+        RegistryHive loaded;
+        QVERIFY(SettingsFile(storePath()).load(loaded) == SettingsFile::LoadResult::Missing);
+        QVERIFY(SettingsFile(storePath()).save(store));
 
         TMainForm form;
         QVERIFY(form.CharMap->isHidden());
@@ -665,12 +593,13 @@ private slots:
         QCOMPARE(stored.at(16), (QPair<QString, QString>("Window State", "Maximized")));
 
         // The bounds a desktop with a frame reports for a maximized window.
-        RegistryStore file(storePath());
-        QCOMPARE(file.load(), RegistryStore::LoadResult::Loaded);
+        SettingsFile file(storePath());
+        RegistryHive hive;
+        QCOMPARE(file.load(hive), SettingsFile::LoadResult::Loaded);
         for (const auto &[name, text] : Pairs{{"Window Left", "-4"}, {"Window Top", "-4"},
                                              {"Window Width", "1032"}, {"Window Height", "776"}})
-            file.setValue(Settings::SectionKey, name, RegistryStore::stringValue(text));
-        QVERIFY(file.save());
+            hive.setValue(Settings::SectionKey, name, RegistryHive::stringValue(text));
+        QVERIFY(file.save(hive));
         form = std::make_unique<TMainForm>();
         QCOMPARE(outer(form.get()), QRect(-4, -4, 1024, 768));
         form->show();

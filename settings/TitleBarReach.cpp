@@ -1,4 +1,4 @@
-#include "app/TitleBarReach.h"
+#include "settings/TitleBarReach.h"
 
 #include <algorithm>
 #include <cstdint>

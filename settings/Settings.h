@@ -4,7 +4,7 @@
 #include <QList>
 #include <QPair>
 
-class RegistryStore;
+class RegistryHive;
 class SettingsWindow;
 
 // The 23 values kept between runs: read and applied in one order when the
@@ -24,7 +24,7 @@ public:
     // another type than a string that holds data ends the read there.
     // The window ends with its title bar reachable (TitleBarReach), however
     // the read ended.
-    static int apply(const RegistryStore &store, SettingsWindow &window);
+    static int apply(const RegistryHive &store, SettingsWindow &window);
     // Moves the window the least that makes its title bar reachable; once
     // at the read, and again when the window system has put its frame on.
     static void keepTitleBarReachable(SettingsWindow &window);

@@ -1,22 +1,10 @@
-#include "app/RegistryStore.h"
+#include "settings/RegistryHive.h"
 
 #include <QByteArrayView>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
-#include <vector>
 
 namespace {
 
@@ -148,9 +136,9 @@ std::optional<std::uint32_t> readHexNumber(QByteArrayView v)
 
 // The data of a value line after "=": a quoted string, dword:, hex: or hex(N):.
 // A line that was cut is only read as a string.
-std::optional<RegistryStore::Value> readData(QByteArrayView v, bool cut)
+std::optional<RegistryHive::Value> readData(QByteArrayView v, bool cut)
 {
-    RegistryStore::Value value;
+    RegistryHive::Value value;
     if (!cut)
         v = trimmedRight(v);
     if (!v.isEmpty() && v.front() == '"') {
@@ -158,7 +146,7 @@ std::optional<RegistryStore::Value> readData(QByteArrayView v, bool cut)
         const auto text = readQuoted(v, &rest, cut);
         if (!text || !trimmed(rest).isEmpty())
             return std::nullopt;
-        value.type = RegistryStore::RegSz;
+        value.type = RegistryHive::RegSz;
         value.data = *text + '\0';
         return value;
     }
@@ -168,7 +156,7 @@ std::optional<RegistryStore::Value> readData(QByteArrayView v, bool cut)
         const auto n = readHexNumber(v.sliced(6));
         if (!n)
             return std::nullopt;
-        value.type = RegistryStore::RegDword;
+        value.type = RegistryHive::RegDword;
         for (int i = 0; i < 4; ++i)
             value.data += char((*n >> (8 * i)) & 0xff);
         return value;
@@ -176,7 +164,7 @@ std::optional<RegistryStore::Value> readData(QByteArrayView v, bool cut)
     if (!startsWithNoCase(v, "hex"))
         return std::nullopt;
     v = v.sliced(3);
-    value.type = RegistryStore::RegBinary;
+    value.type = RegistryHive::RegBinary;
     if (!v.isEmpty() && v.front() == '(') {
         const qsizetype close = v.indexOf(')');
         if (close < 0)
@@ -254,144 +242,14 @@ bool sameKey(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
 }
 
-}
-
-RegistryStore::RegistryStore(QString filePath)
-    : m_path(std::move(filePath))
-{
-}
-
-QString RegistryStore::homeFolder()
-{
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty() && !QDir::isRelativePath(home))
-        return home;
-    // No usable HOME (a service, a stripped environment): the account's own.
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found
-        && found->pw_dir && found->pw_dir[0] == '/')
-        return QFile::decodeName(found->pw_dir);
-    return QString();
-}
-
-QString RegistryStore::defaultPath()
-{
-    // A relative XDG_CONFIG_HOME is to be ignored, like an unset one.
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) {
-        const QString home = homeFolder();
-        if (home.isEmpty())
-            return QString();   // nowhere to keep settings: nothing is written
-        base = home + QStringLiteral("/.config");
-    }
-    return base + QStringLiteral("/Ostrakane/Quorvel.reg");
-}
-
-RegistryStore::Value RegistryStore::stringValue(const QString &text)
+RegistryHive::Value RegistryHive::stringValue(const QString &text)
 {
     return {RegSz, text.toUtf8() + '\0'};
 }
 
-RegistryStore::LoadResult RegistryStore::load()
-{
-    parse(QByteArray());
-    m_unreadable = false;
-    const QByteArray path = QFile::encodeName(m_path);
-    // Non-blocking, so that a FIFO in the file's place cannot hang the start.
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return LoadResult::Missing;
-        // A shortage of the moment (descriptors, memory) says nothing of the file.
-        m_unreadable = errno != EMFILE && errno != ENFILE && errno != ENOMEM && errno != EINTR;
-        return LoadResult::Unreadable;
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        m_unreadable = true;
-        return LoadResult::Unreadable;
-    }
-    // Line by line, each kept up to MaxLineLength bytes, so that one huge
-    // value neither fills the memory nor hides the lines after it.
-    QByteArray kept;
-    QList<qsizetype> cutLines;
-    qsizetype line = 0;
-    qsizetype lineStart = 0;
-    bool cutting = false;    // the rest of the current line is skipped
-    bool partial = false;
-    qint64 scanned = 0;
-    char buffer[65536];
-    while (true) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            m_unreadable = errno != ENOMEM;
-            return LoadResult::Unreadable;
-        }
-        if (n == 0)
-            break;
-        for (const char *p = buffer, *end = buffer + n; p < end;) {
-            const char *newline = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
-            const char *stop = newline ? newline : end;
-            if (!cutting) {
-                const qsizetype room = MaxLineLength - (kept.size() - lineStart);
-                const qsizetype take = std::min<qsizetype>(stop - p, room);
-                kept.append(p, take);
-                if (take < stop - p) {
-                    cutting = true;
-                    cutLines.append(line);
-                }
-            }
-            if (newline) {
-                kept += '\n';
-                lineStart = kept.size();
-                cutting = false;
-                ++line;
-            }
-            p = stop + (newline ? 1 : 0);
-        }
-        scanned += n;
-        if (kept.size() > MaxKeptSize || scanned >= MaxScanSize) {
-            // The file goes on: the lines read whole are kept, the last
-            // one, which may be cut anywhere, is not.
-            char probe;
-            if (::read(fd, &probe, 1) != 0 || lineStart != kept.size()) {
-                partial = true;
-                kept.truncate(lineStart);
-                if (!cutLines.isEmpty() && cutLines.back() == line)
-                    cutLines.removeLast();
-            }
-            break;
-        }
-    }
-    ::close(fd);
-    parseLines(kept, cutLines);
-    m_partial = partial || !cutLines.isEmpty();
-    return m_partial ? LoadResult::Partial : LoadResult::Loaded;
-}
-
-void RegistryStore::addVerbatim(QList<Entry> &entries, const QByteArray &line)
+void RegistryHive::addVerbatim(QList<Entry> &entries, const QByteArray &line)
 {
     // Runs of lines that hold no value are kept as one entry.
     if (!entries.isEmpty() && !entries.back().isValue) {
@@ -404,14 +262,8 @@ void RegistryStore::addVerbatim(QList<Entry> &entries, const QByteArray &line)
     entries.append(std::move(e));
 }
 
-void RegistryStore::parse(const QByteArray &text)
+void RegistryHive::parse(const QByteArray &text, const QList<qsizetype> &cutLines)
 {
-    parseLines(text, {});
-}
-
-void RegistryStore::parseLines(const QByteArray &text, const QList<qsizetype> &cutLines)
-{
-    m_partial = false;
     m_hadHeader = false;
     m_preamble.clear();
     m_sections.clear();
@@ -478,7 +330,7 @@ void RegistryStore::parseLines(const QByteArray &text, const QList<qsizetype> &c
     }
 }
 
-QByteArray RegistryStore::formatValue(const QString &name, const Value &value)
+QByteArray RegistryHive::formatValue(const QString &name, const Value &value)
 {
     QByteArray out = name.isEmpty() ? QByteArray("@") : '"' + escaped(name.toUtf8()) + '"';
     out += '=';
@@ -508,7 +360,7 @@ QByteArray RegistryStore::formatValue(const QString &name, const Value &value)
     return result + out;
 }
 
-QByteArray RegistryStore::serialize() const
+QByteArray RegistryHive::serialize() const
 {
     QByteArray out = kHeader + '\n';
     if (!m_hadHeader)
@@ -525,7 +377,7 @@ QByteArray RegistryStore::serialize() const
     return out;
 }
 
-bool RegistryStore::keyExists(const QString &key) const
+bool RegistryHive::keyExists(const QString &key) const
 {
     const QString below = key + QLatin1Char('\\');
     for (const Section &s : m_sections) {
@@ -535,7 +387,7 @@ bool RegistryStore::keyExists(const QString &key) const
     return false;
 }
 
-void RegistryStore::createKey(const QString &key)
+void RegistryHive::createKey(const QString &key)
 {
     if (keyExists(key))
         return;
@@ -546,7 +398,7 @@ void RegistryStore::createKey(const QString &key)
     m_sections.append(std::move(s));
 }
 
-std::optional<RegistryStore::Value> RegistryStore::value(const QString &key,
+std::optional<RegistryHive::Value> RegistryHive::value(const QString &key,
                                                          const QString &name) const
 {
     // As on import, a later line of the same name wins.
@@ -561,7 +413,7 @@ std::optional<RegistryStore::Value> RegistryStore::value(const QString &key,
     return std::nullopt;
 }
 
-void RegistryStore::setValue(const QString &key, const QString &name, const Value &value)
+void RegistryHive::setValue(const QString &key, const QString &name, const Value &value)
 {
     Section *last = nullptr;
     for (auto s = m_sections.rbegin(); s != m_sections.rend(); ++s) {
@@ -597,97 +449,4 @@ void RegistryStore::setValue(const QString &key, const QString &name, const Valu
     e.value = value;
     e.rewrite = true;
     last->entries.insert(at, std::move(e));
-}
-
-namespace {
-
-// Where a symbolic link at path leads, followed to its end even when that
-// does not exist yet; path itself when it is no link.
-QString linkTarget(const QString &path)
-{
-    QString target = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        const QFileInfo info(target);
-        if (!info.isSymLink())
-            return target;
-        const QString next = info.symLinkTarget();
-        if (next.isEmpty())
-            return target;
-        target = next;
-    }
-    return path;   // a loop: the rename replaces the link, as nothing else can
-}
-
-}
-
-QString RegistryStore::asidePath() const
-{
-    const QString base = m_path + QStringLiteral(".unread");
-    QString candidate = base;
-    struct stat st;
-    for (int n = 2; ::lstat(QFile::encodeName(candidate).constData(), &st) == 0 && n < 1000; ++n)
-        candidate = base + QLatin1Char('.') + QString::number(n);
-    return candidate;
-}
-
-bool RegistryStore::moveAside() const
-{
-    if (m_path.isEmpty() || !m_unreadable)
-        return false;
-    const QByteArray from = QFile::encodeName(m_path);
-    struct stat st;
-    if (::lstat(from.constData(), &st) != 0)
-        return false;
-    // Never over another file, even one that appears meanwhile.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        const QByteArray to = QFile::encodeName(asidePath());
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-bool RegistryStore::save() const
-{
-    if (m_path.isEmpty())
-        return false;
-    const QString target = linkTarget(m_path);
-    const QFileInfo targetInfo(target);
-    const QString dir = targetInfo.absolutePath();
-    const QByteArray targetName = QFile::encodeName(targetInfo.absoluteFilePath());
-    struct stat st;
-    const bool exists = ::stat(targetName.constData(), &st) == 0;
-    if (exists && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
-        return false;   // its owner made it read-only
-    if (!QDir().mkpath(dir))
-        return false;
-    // What a partial load did not read is kept in the file as it was.
-    if (m_partial && exists && S_ISREG(st.st_mode)
-        && ::link(targetName.constData(), QFile::encodeName(asidePath()).constData()) != 0)
-        return false;
-
-    const QByteArray bytes = serialize();
-    QByteArray temp = QFile::encodeName(dir + QStringLiteral("/.") + targetInfo.fileName()
-                                        + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    if (exists && S_ISREG(st.st_mode))
-        ::fchmod(fd, st.st_mode & 07777);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), targetName.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    // The rename reaches the disk with its directory.
-    const int dirFd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
 }

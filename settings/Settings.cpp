@@ -1,8 +1,10 @@
-#include "app/Settings.h"
+#include "settings/Settings.h"
 
-#include "app/RegistryStore.h"
-#include "app/SettingsWindow.h"
-#include "app/TitleBarReach.h"
+#include "settings/LayoutDefaults.h"
+#include "settings/RegistryHive.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsWindow.h"
+#include "settings/TitleBarReach.h"
 #include "fontlist/CharsetTable.h"
 #include "fontlist/IntegerParse.h"
 
@@ -19,8 +21,6 @@ using Toggle = SettingsWindow::Toggle;
 using Pane = SettingsWindow::Pane;
 using PointSize = SettingsWindow::PointSize;
 
-constexpr int MaxSectionWidth = 10000;
-
 const QString Maximized = QStringLiteral("Maximized");
 const QString Normal = QStringLiteral("Normal");
 
@@ -29,7 +29,7 @@ struct ReadError {};
 
 class Reader {
 public:
-    explicit Reader(const RegistryStore &store)
+    explicit Reader(const RegistryHive &store)
         : m_store(store), m_sectionOpen(store.keyExists(Settings::SectionKey))
     {
     }
@@ -44,7 +44,7 @@ public:
             return std::nullopt;
         if (value->data.isEmpty())
             return QString();
-        if (value->type != RegistryStore::RegSz && value->type != RegistryStore::RegExpandSz)
+        if (value->type != RegistryHive::RegSz && value->type != RegistryHive::RegExpandSz)
             throw ReadError();
         const qsizetype zero = value->data.indexOf('\0');
         return QString::fromUtf8(zero < 0 ? value->data : value->data.first(zero));
@@ -69,7 +69,7 @@ public:
     }
 
 private:
-    const RegistryStore &m_store;
+    const RegistryHive &m_store;
     bool m_sectionOpen;
 };
 
@@ -107,7 +107,7 @@ QString boolText(bool b)
 
 }
 
-int Settings::apply(const RegistryStore &store, SettingsWindow &w)
+int Settings::apply(const RegistryHive &store, SettingsWindow &w)
 {
     const Reader r(store);
     int applied = 0;
@@ -145,17 +145,17 @@ int Settings::apply(const RegistryStore &store, SettingsWindow &w)
         }
         ++applied;
 
-        w.setPaneHeight(Pane::FontSample, r.integer(QStringLiteral("FontSample Height"), 60));
+        w.setPaneHeight(Pane::FontSample, r.integer(QStringLiteral("FontSample Height"), LayoutDefaults::FontSampleHeight));
         ++applied;
-        w.setPaneHeight(Pane::CharMap, r.integer(QStringLiteral("CharMap Height"), 103));
+        w.setPaneHeight(Pane::CharMap, r.integer(QStringLiteral("CharMap Height"), LayoutDefaults::CharMapHeight));
         ++applied;
         // The header is not fitted to the window yet: its width is still
         // the layout's.
         w.setHeaderSection(0, std::clamp(r.integer(QStringLiteral("HC Width 1"), w.headerWidth() / 2),
-                                         0, MaxSectionWidth));
+                                         0, LayoutDefaults::MaxSectionWidth));
         ++applied;
         w.setHeaderSection(1, std::clamp(r.integer(QStringLiteral("HC Width 2"), w.headerWidth() / 2),
-                                         0, MaxSectionWidth));
+                                         0, LayoutDefaults::MaxSectionWidth));
         ++applied;
 
         for (const ToggleValue &t : Toggles) {
@@ -209,11 +209,11 @@ namespace {
 
 // What cannot be read at all is moved aside, kept, and the store starts
 // afresh; a file read in part gives what was read.
-RegistryStore::LoadResult loadOrMoveAside(RegistryStore &store)
+SettingsFile::LoadResult loadOrMoveAside(SettingsFile &file, RegistryHive &hive)
 {
-    const RegistryStore::LoadResult result = store.load();
-    if (result == RegistryStore::LoadResult::Unreadable && store.moveAside())
-        return RegistryStore::LoadResult::Missing;
+    const SettingsFile::LoadResult result = file.load(hive);
+    if (result == SettingsFile::LoadResult::Unreadable && file.moveAside())
+        return SettingsFile::LoadResult::Missing;
     return result;
 }
 
@@ -221,10 +221,11 @@ RegistryStore::LoadResult loadOrMoveAside(RegistryStore &store)
 
 int Settings::read(const QString &storePath, SettingsWindow &window)
 {
-    RegistryStore store(storePath);
-    if (loadOrMoveAside(store) != RegistryStore::LoadResult::Unreadable && !store.keyExists(ProgramKey)) {
+    SettingsFile file(storePath);
+    RegistryHive store;
+    if (loadOrMoveAside(file, store) != SettingsFile::LoadResult::Unreadable && !store.keyExists(ProgramKey)) {
         store.createKey(ProgramKey);
-        store.save();
+        file.save(store);
     }
     return apply(store, window);
 }
@@ -258,11 +259,12 @@ QList<QPair<QString, QString>> Settings::values(const SettingsWindow &w)
 
 bool Settings::write(const QString &storePath, const SettingsWindow &window)
 {
-    RegistryStore store(storePath);
-    if (loadOrMoveAside(store) == RegistryStore::LoadResult::Unreadable)
+    SettingsFile file(storePath);
+    RegistryHive store;
+    if (loadOrMoveAside(file, store) == SettingsFile::LoadResult::Unreadable)
         return false;
     store.createKey(ProgramKey);
     for (const auto &[name, text] : values(window))
-        store.setValue(SectionKey, name, RegistryStore::stringValue(text));
-    return store.save();
+        store.setValue(SectionKey, name, RegistryHive::stringValue(text));
+    return file.save(store);
 }
