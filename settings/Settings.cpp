@@ -145,7 +145,8 @@ int Settings::apply(const RegistryHive &store, SettingsWindow &w)
         }
         ++applied;
 
-        w.setPaneHeight(Pane::FontSample, r.integer(QStringLiteral("FontSample Height"), LayoutDefaults::FontSampleHeight));
+        w.setPaneHeight(Pane::FontSample,
+                        r.integer(QStringLiteral("FontSample Height"), LayoutDefaults::FontSampleHeight));
         ++applied;
         w.setPaneHeight(Pane::CharMap, r.integer(QStringLiteral("CharMap Height"), LayoutDefaults::CharMapHeight));
         ++applied;
