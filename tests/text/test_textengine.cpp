@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -552,11 +553,15 @@ private slots:
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
     }
 
-    // A canvas gathers what it would draw where it would draw it: drawing
-    // right after renders nothing more, clipped cells included.
+    // A canvas gathers what it would draw where it would draw it: the
+    // gathering renders the rows' glyphs, and drawing right after renders
+    // nothing more, clipped cells included. The shared engine holds glyphs
+    // from the tests before, so the rows are at a size no other test draws
+    // in it.
     void canvasGathersWhatItDraws()
     {
         TextEngine &engine = FontSystem::instance().engine();
+        const auto restoreThreads = qScopeGuard([&engine, was = engine.threads()] { engine.setThreads(was); });
         engine.setThreads(4);
         const QStringList families = FontSystem::instance().installedFamilies();
         Canvas canvas(96);
@@ -568,15 +573,20 @@ private slots:
                 canvas.textRect(cell, cell.x() + 2, cell.y() + 2, families.at(i) + QStringLiteral(" the quick brown fox"));
             }
         };
+        const std::size_t before = engine.glyphBytes();
         canvas.beginGathering(img.rect(), img.width());
         rows();
         canvas.endGathering();
         const std::size_t rendered = engine.glyphBytes();
-        QVERIFY(rendered > 0);
+        // Every family's row holds a dozen glyphs or more at 19 px.
+        QVERIFY2(rendered > before + std::size_t(families.size()) * 12 * 64,
+                 qPrintable(QStringLiteral("%1 glyph bytes rendered ahead").arg(qint64(rendered) - qint64(before))));
+        const int here = engine.rendersHere();
         QPainter p(&img);
         canvas.begin(&p, img.rect());
         rows();
         canvas.end();
+        QCOMPARE(engine.rendersHere(), here);
         QCOMPARE(engine.glyphBytes(), rendered);
     }
 };
