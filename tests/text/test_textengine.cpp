@@ -240,10 +240,20 @@ private slots:
     // defaults, and test nothing more than the others.
     void initTestCase()
     {
-        QVERIFY2(fontconfigAdvice(QStringLiteral("Liberation Mono"), false, false, 13).antialias == false,
-                 "the test's drawing settings are not in effect");
-        const FontconfigAdvice math = fontconfigAdvice(QStringLiteral("DejaVu Math TeX Gyre"), true, true, 13);
-        QVERIFY(math.embolden == true && math.matrix);
+        auto advice = [](const char *family, bool bold = false, bool italic = false) {
+            return fontconfigAdvice(QString::fromLatin1(family), bold, italic, 13);
+        };
+        QVERIFY2(advice("Liberation Mono").antialias == false, "the test's drawing settings are not in effect");
+        QCOMPARE(advice("Liberation Sans").hintStyle, FC_HINT_SLIGHT);
+        QCOMPARE(advice("Liberation Sans", true).embolden, true);
+        QCOMPARE(advice("Liberation Serif").hinting, false);
+        QCOMPARE(advice("DejaVu Serif Condensed").autohint, true);
+        QCOMPARE(advice("DejaVu Sans Condensed", true).rgba, FC_RGBA_RGB);
+        const FontconfigAdvice math = advice("DejaVu Math TeX Gyre", true, true);
+        QVERIFY(math.embolden == true && math.matrix && math.matrix->xy != StockOblique.xy);
+        // The rest draw by the defaults.
+        const FontconfigAdvice plain = advice("DejaVu Sans", true, true);
+        QVERIFY(!plain.embolden && !plain.matrix && !plain.rgba && plain.antialias.value_or(true));
     }
 
     // For every family of the tests' set in each style, the engine draws
@@ -255,7 +265,7 @@ private slots:
         QTest::addColumn<bool>("italic");
         for (const QString &family : FontSystem::instance().installedFamilies())
             for (int style = 0; style < 4; ++style)
-                QTest::addRow("%s %s%s", qPrintable(family), style & 1 ? "bold" : "", style & 2 ? " italic" : "")
+                QTest::addRow("%s%s%s", qPrintable(family), style & 1 ? " bold" : "", style & 2 ? " italic" : "")
                     << family << bool(style & 1) << bool(style & 2);
     }
     void resolvesTheFaceFontconfigMatches()
