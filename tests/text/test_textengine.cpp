@@ -1,6 +1,8 @@
 // The text engine against real fonts: the face it draws is the face
-// fontconfig resolves, its glyphs are FreeType's own rendering of that face,
-// and bold, lines, colour glyphs and paper outlines come out as drawn.
+// fontconfig resolves, its glyphs are FreeType's own rendering of that face
+// as fontconfig's settings for it say (the test's own configuration,
+// textengine-fonts.conf, gives each kind of setting to one family), and
+// bold, lines, colour glyphs and paper outlines come out as drawn.
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
@@ -12,6 +14,9 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+
+#include <cmath>
+#include <optional>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
