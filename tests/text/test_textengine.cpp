@@ -1,6 +1,8 @@
 // The text engine against real fonts: the face it draws is the face
-// fontconfig resolves, its glyphs are FreeType's own rendering of that face,
-// and bold, lines, colour glyphs and paper outlines come out as drawn.
+// fontconfig resolves, its glyphs are FreeType's own rendering of that face
+// as fontconfig's settings for it say (the test's own configuration,
+// textengine-fonts.conf, gives each kind of setting to one family), and
+// bold, lines, colour glyphs and paper outlines come out as drawn.
 #include "platform/Application.h"
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
@@ -9,13 +11,17 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
+
+#include <cmath>
+#include <optional>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include FT_OUTLINE_H
+#include FT_SYNTHESIS_H
 
 namespace {
 
@@ -31,43 +37,56 @@ FontSpec sample(const QString &family, int px, bool bold = false, bool italic = 
     return s;
 }
 
-// What fontconfig itself resolves a family, weight and slant to, matched
-// over every installed font, and how it says to draw it.
-struct Oracle {
+// What fontconfig itself says of a family in a style at a size, matched
+// over every installed font: the face, and how to draw it. A setting
+// fontconfig leaves unset is left to FreeType's defaults.
+struct FontconfigAdvice {
     QByteArray file;
     int index = 0;
-    int weight = 0, slant = 0;
-    bool antialias = true, hinting = true;
-    int hintStyle = FC_HINT_FULL;
+    std::optional<bool> antialias, hinting, autohint, embolden;
+    std::optional<int> hintStyle, rgba;
+    std::optional<FT_Matrix> matrix;
 };
 
-Oracle fontconfigMatch(const QString &family, bool bold, bool italic)
+FontconfigAdvice fontconfigAdvice(const QString &family, bool bold, bool italic, int px)
 {
     FcPattern *p = FcPatternCreate();
     FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
     FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddDouble(p, FC_PIXEL_SIZE, px);
     FcConfigSubstitute(nullptr, p, FcMatchPattern);
     FcDefaultSubstitute(p);
     FcResult result;
     FcPattern *m = FcFontMatch(nullptr, p, &result);
-    Oracle o;
-    FcChar8 *file = nullptr;
-    FcBool b;
-    if (m && FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch)
-        o.file = reinterpret_cast<const char *>(file);
-    FcPatternGetInteger(m, FC_INDEX, 0, &o.index);
-    FcPatternGetInteger(m, FC_WEIGHT, 0, &o.weight);
-    FcPatternGetInteger(m, FC_SLANT, 0, &o.slant);
-    FcPatternGetInteger(m, FC_HINT_STYLE, 0, &o.hintStyle);
-    if (FcPatternGetBool(m, FC_ANTIALIAS, 0, &b) == FcResultMatch)
-        o.antialias = b;
-    if (FcPatternGetBool(m, FC_HINTING, 0, &b) == FcResultMatch)
-        o.hinting = b;
     FcPatternDestroy(p);
-    if (m)
-        FcPatternDestroy(m);
-    return o;
+    FontconfigAdvice a;
+    if (!m)
+        return a;
+    FcChar8 *file = nullptr;
+    if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch)
+        a.file = reinterpret_cast<const char *>(file);
+    FcPatternGetInteger(m, FC_INDEX, 0, &a.index);
+    auto boolean = [m](const char *name) -> std::optional<bool> {
+        FcBool b;
+        return FcPatternGetBool(m, name, 0, &b) == FcResultMatch ? std::optional<bool>(b) : std::nullopt;
+    };
+    auto integer = [m](const char *name) -> std::optional<int> {
+        int i;
+        return FcPatternGetInteger(m, name, 0, &i) == FcResultMatch ? std::optional<int>(i) : std::nullopt;
+    };
+    a.antialias = boolean(FC_ANTIALIAS);
+    a.hinting = boolean(FC_HINTING);
+    a.autohint = boolean(FC_AUTOHINT);
+    a.embolden = boolean(FC_EMBOLDEN);
+    a.hintStyle = integer(FC_HINT_STYLE);
+    a.rgba = integer(FC_RGBA);
+    FcMatrix *matrix = nullptr;
+    if (FcPatternGetMatrix(m, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix)
+        a.matrix = FT_Matrix{FT_Fixed(std::lround(matrix->xx * 0x10000)), FT_Fixed(std::lround(matrix->xy * 0x10000)),
+                             FT_Fixed(std::lround(matrix->yx * 0x10000)), FT_Fixed(std::lround(matrix->yy * 0x10000))};
+    FcPatternDestroy(m);
+    return a;
 }
 
 FT_Library freeType()
@@ -80,38 +99,55 @@ FT_Library freeType()
     return lib;
 }
 
+// Where the engine adds to what fontconfig says, on purpose: bold and a
+// slant for a face that lacks them (whether or not the configuration
+// carries fontconfig's stock rules for them, as the tests' does not), with
+// FreeType's own emboldening and the shear of those stock rules.
+struct Synthesis {
+    bool bold = false;
+    bool oblique = false;
+};
+
+// The stock rules' slant: x moves a fifth of y.
+constexpr FT_Matrix StockOblique{0x10000, FT_Fixed(0.2 * 0x10000), 0, 0x10000};
+
 struct Reference {
     QImage mask;
     int left = 0, top = 0;
     FT_UInt glyph = 0;
 };
 
-// FreeType's own rendering of a character of the oracle's face, with the
-// emboldening and shear of fontconfig's stock rules where the face lacks
-// bold or italic.
-Reference freeTypeRendering(const Oracle &o, char32_t c, int px, bool bold, bool italic)
+// FreeType's rendering of a character as fontconfig advises it: its
+// default loading with the load target of the hinting and antialiasing
+// asked for, rendered in that target's mode. Where the engine departs from
+// the advice on purpose, so does this:
+// - outline faces are drawn from their outlines, whatever fontconfig says
+//   of embedded bitmaps;
+// - coverage is grey whatever subpixel order (rgba) fontconfig gives: one
+//   mask serves every colour, background and paper.
+Reference freeTypeRendering(const FontconfigAdvice &a, char32_t c, int px, Synthesis synthesis)
 {
     Reference r;
     FT_Face face = nullptr;
-    if (FT_New_Face(freeType(), o.file.constData(), o.index, &face) != 0)
+    if (FT_New_Face(freeType(), a.file.constData(), a.index, &face) != 0)
         return r;
-    FT_Set_Char_Size(face, 0, px * 64, 0, 0);
-    FT_Matrix shear{0x10000, 0, 0, 0x10000};
-    if (italic && o.slant == FC_SLANT_ROMAN)
-        shear.xy = FT_Fixed(0.2 * 0x10000);
-    FT_Set_Transform(face, &shear, nullptr);
-    FT_Int32 flags = FT_LOAD_NO_BITMAP;
-    if (!o.hinting || o.hintStyle == FC_HINT_NONE)
+    FT_Set_Pixel_Sizes(face, 0, FT_UInt(px));
+    FT_Matrix matrix = a.matrix ? *a.matrix : StockOblique;
+    FT_Set_Transform(face, a.matrix || synthesis.oblique ? &matrix : nullptr, nullptr);
+    FT_Int32 flags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+    if (!a.hinting.value_or(true) || a.hintStyle == FC_HINT_NONE)
         flags |= FT_LOAD_NO_HINTING;
-    else if (!o.antialias)
+    if (a.autohint.value_or(false))
+        flags |= FT_LOAD_FORCE_AUTOHINT;
+    if (!a.antialias.value_or(true))
         flags |= FT_LOAD_TARGET_MONO;
-    else if (o.hintStyle == FC_HINT_SLIGHT)
+    else if (a.hintStyle == FC_HINT_SLIGHT)
         flags |= FT_LOAD_TARGET_LIGHT;
     r.glyph = FT_Get_Char_Index(face, c);
     if (FT_Load_Glyph(face, r.glyph, flags) == 0) {
-        if (bold && o.weight <= FC_WEIGHT_MEDIUM)
-            FT_Outline_Embolden(&face->glyph->outline, FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24);
-        if (FT_Render_Glyph(face->glyph, o.antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) == 0) {
+        if (a.embolden.value_or(false) || synthesis.bold)
+            FT_GlyphSlot_Embolden(face->glyph);
+        if (FT_Render_Glyph(face->glyph, FT_LOAD_TARGET_MODE(flags)) == 0) {
             const FT_Bitmap &b = face->glyph->bitmap;
             r.mask = QImage(int(b.width), int(b.rows), QImage::Format_Alpha8);
             for (int y = 0; y < int(b.rows); ++y)
@@ -204,45 +240,119 @@ QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<T
 class TestTextEngine : public QObject {
     Q_OBJECT
 private slots:
-    // For every family of the tests' set in each style, at a small and a
-    // large size, each glyph the engine draws is FreeType's rendering of the
-    // face fontconfig resolves: a family drawn in another family's face, or
-    // in another weight of its own, differs.
-    void drawsTheResolvedFaceAsFreeTypeRendersIt_data()
+    // The test's own configuration (textengine-fonts.conf) is the one in
+    // effect: else the rows below that draw by its settings draw by the
+    // defaults, and test nothing more than the others.
+    void initTestCase()
+    {
+        auto advice = [](const char *family, bool bold = false, bool italic = false) {
+            return fontconfigAdvice(QString::fromLatin1(family), bold, italic, 13);
+        };
+        QVERIFY2(advice("Liberation Mono").antialias == false, "the test's drawing settings are not in effect");
+        QCOMPARE(advice("Liberation Sans").hintStyle, FC_HINT_SLIGHT);
+        QCOMPARE(advice("Liberation Sans", true).embolden, true);
+        QCOMPARE(advice("Liberation Serif").hinting, false);
+        QCOMPARE(advice("DejaVu Serif Condensed").autohint, true);
+        QCOMPARE(advice("DejaVu Sans Condensed", true).rgba, FC_RGBA_RGB);
+        const FontconfigAdvice math = advice("DejaVu Math TeX Gyre", true, true);
+        QVERIFY(math.embolden == true && math.matrix && math.matrix->xy != StockOblique.xy);
+        // The rest draw by the defaults.
+        const FontconfigAdvice plain = advice("DejaVu Sans", true, true);
+        QVERIFY(!plain.embolden && !plain.matrix && !plain.rgba && plain.antialias.value_or(true));
+    }
+
+    // For every family of the tests' set in each style, the engine draws
+    // the face fontconfig resolves.
+    void resolvesTheFaceFontconfigMatches_data()
     {
         QTest::addColumn<QString>("family");
         QTest::addColumn<bool>("bold");
         QTest::addColumn<bool>("italic");
         for (const QString &family : FontSystem::instance().installedFamilies())
             for (int style = 0; style < 4; ++style)
-                QTest::addRow("%s %s%s", qPrintable(family), style & 1 ? "bold" : "", style & 2 ? " italic" : "")
+                QTest::addRow("%s%s%s", qPrintable(family), style & 1 ? " bold" : "", style & 2 ? " italic" : "")
                     << family << bool(style & 1) << bool(style & 2);
     }
-    void drawsTheResolvedFaceAsFreeTypeRendersIt()
+    void resolvesTheFaceFontconfigMatches()
     {
         QFETCH(QString, family);
         QFETCH(bool, bold);
         QFETCH(bool, italic);
         FontSystem &fs = FontSystem::instance();
         const QString fcName = family == QLatin1String("Default") ? fs.defaultFamily() : family;
-        const Oracle oracle = fontconfigMatch(fcName, bold, italic);
-        QVERIFY(!oracle.file.isEmpty());
+        const FontconfigAdvice advice = fontconfigAdvice(fcName, bold, italic, 12);
+        QVERIFY(!advice.file.isEmpty());
         const FontSystem::Face resolved = fs.resolve(sample(family, 12, bold, italic));
-        QCOMPARE(QFile::encodeName(resolved.file), oracle.file);
-        QCOMPARE(resolved.index, oracle.index);
+        QCOMPARE(QFile::encodeName(resolved.file), advice.file);
+        QCOMPARE(resolved.index, advice.index);
+        const std::optional<TextFace> face = fs.textFace(sample(family, 12, bold, italic), 96);
+        QVERIFY(face);
+        QCOMPARE(QByteArray(face->file), advice.file);
+        QCOMPARE(face->index, advice.index);
+    }
+
+    // Each glyph the engine draws, at a small and a large size, is
+    // FreeType's rendering of the face fontconfig resolves, drawn as
+    // fontconfig says for that family, style and size: antialiasing,
+    // hinting and its style, the autohinter, emboldening and a matrix.
+    // Where the face lacks the bold or italic asked for, the engine also
+    // emboldens or slants it, whatever the configuration says: the rows
+    // name where.
+    void glyphsAreFreeTypesRendering_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<bool>("emboldened");
+        QTest::addColumn<bool>("slanted");
+        QTest::newRow("regular") << "DejaVu Sans" << false << false << false << false;
+        QTest::newRow("own bold face") << "DejaVu Sans" << true << false << false << false;
+        QTest::newRow("own italic face") << "DejaVu Serif" << false << true << false << false;
+        QTest::newRow("own bold oblique face") << "DejaVu Sans Mono" << true << true << false << false;
+        QTest::newRow("default family") << "Default" << false << false << false << false;
+        QTest::newRow("extra light, emboldened") << "DejaVu Sans Light" << true << false << true << false;
+        QTest::newRow("extra light, slanted") << "DejaVu Sans Light" << false << true << false << true;
+        QTest::newRow("extra light, emboldened and slanted") << "DejaVu Sans Light" << true << true << true << true;
+        QTest::newRow("no antialiasing") << "Liberation Mono" << false << false << false << false;
+        QTest::newRow("no antialiasing, bold italic") << "Liberation Mono" << true << true << false << false;
+        QTest::newRow("slight hinting") << "Liberation Sans" << false << false << false << false;
+        // The configuration emboldens the face's own bold.
+        QTest::newRow("slight hinting, bold emboldened by fontconfig") << "Liberation Sans" << true << false << false << false;
+        QTest::newRow("no hinting") << "Liberation Serif" << false << true << false << false;
+        QTest::newRow("autohinter") << "DejaVu Serif Condensed" << false << false << false << false;
+        QTest::newRow("subpixel order given") << "DejaVu Sans Condensed" << true << false << false << false;
+        // fontconfig's own bold and slant: the configuration's matrix is
+        // the whole transform, in place of the engine's shear.
+        QTest::newRow("fontconfig's bold and slant") << "DejaVu Math TeX Gyre" << true << true << true << true;
+        QTest::newRow("fontconfig's face without rules") << "DejaVu Math TeX Gyre" << false << false << false << false;
+    }
+    void glyphsAreFreeTypesRendering()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFETCH(bool, emboldened);
+        QFETCH(bool, slanted);
+        FontSystem &fs = FontSystem::instance();
+        const QString fcName = family == QLatin1String("Default") ? fs.defaultFamily() : family;
         for (int px : {13, 40}) {
+            const FontconfigAdvice advice = fontconfigAdvice(fcName, bold, italic, px);
+            QVERIFY(!advice.file.isEmpty());
             const std::optional<TextFace> face = fs.textFace(sample(family, px, bold, italic), 96);
             QVERIFY(face);
+            QCOMPARE(QByteArray(face->file), advice.file);
             const QString text = QStringLiteral("Rg&");
             const std::optional<TextEngine::Run> run = fs.engine().layout(*face, text);
             QVERIFY(run && run->glyphs.size() == 3);
             for (int i = 0; i < 3; ++i) {
-                const Reference ref = freeTypeRendering(oracle, text.at(i).unicode(), px, bold, italic);
+                const Reference ref = freeTypeRendering(advice, text.at(i).unicode(), px, {emboldened, slanted});
                 QVERIFY(!ref.mask.isNull());
                 const TextEngine::Glyph &g = fs.engine().glyph(*face, run->glyphs[size_t(i)].glyph, false);
                 QCOMPARE(run->glyphs[size_t(i)].glyph, ref.glyph);
                 QVERIFY2(g.image() == ref.mask && g.left == ref.left && g.top == ref.top,
-                         qPrintable(QStringLiteral("%1 at %2 px differs from FreeType's rendering").arg(text.at(i)).arg(px)));
+                         qPrintable(QStringLiteral("%1 at %2 px: %3x%4 at (%5, %6) where FreeType renders %7x%8 at (%9, %10)")
+                                        .arg(text.at(i)).arg(px).arg(g.width).arg(g.height).arg(g.left).arg(g.top)
+                                        .arg(ref.mask.width()).arg(ref.mask.height()).arg(ref.left).arg(ref.top)));
             }
         }
     }
@@ -552,11 +662,15 @@ private slots:
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
     }
 
-    // A canvas gathers what it would draw where it would draw it: drawing
-    // right after renders nothing more, clipped cells included.
+    // A canvas gathers what it would draw where it would draw it: the
+    // gathering renders the rows' glyphs, and drawing right after renders
+    // nothing more, clipped cells included. The shared engine holds glyphs
+    // from the tests before, so the rows are at a size no other test draws
+    // in it.
     void canvasGathersWhatItDraws()
     {
         TextEngine &engine = FontSystem::instance().engine();
+        const auto restoreThreads = qScopeGuard([&engine, was = engine.threads()] { engine.setThreads(was); });
         engine.setThreads(4);
         const QStringList families = FontSystem::instance().installedFamilies();
         Canvas canvas(96);
@@ -568,15 +682,20 @@ private slots:
                 canvas.textRect(cell, cell.x() + 2, cell.y() + 2, families.at(i) + QStringLiteral(" the quick brown fox"));
             }
         };
+        const std::size_t before = engine.glyphBytes();
         canvas.beginGathering(img.rect(), img.width());
         rows();
         canvas.endGathering();
         const std::size_t rendered = engine.glyphBytes();
-        QVERIFY(rendered > 0);
+        // Every family's row holds a dozen glyphs or more at 19 px.
+        QVERIFY2(rendered > before + std::size_t(families.size()) * 12 * 64,
+                 qPrintable(QStringLiteral("%1 glyph bytes rendered ahead").arg(qint64(rendered) - qint64(before))));
+        const int here = engine.rendersHere();
         QPainter p(&img);
         canvas.begin(&p, img.rect());
         rows();
         canvas.end();
+        QCOMPARE(engine.rendersHere(), here);
         QCOMPARE(engine.glyphBytes(), rendered);
     }
 };
