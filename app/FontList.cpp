@@ -304,10 +304,7 @@ void TMainForm::prepareViews(const FontSystem::Batch &)
         SamplePane::paint(canvas, sampleFont(font, FFontSampleSize), FSampleText);
         canvas.endGathering();
     }
-    const CharMapPane::MapFont map = mapFont();
-    const FontStyle style = AllFontsBox->canvas().font().style;
-    if (const std::optional<CharGrid> grid = charMapPane().prepare(map, style))
-        m_preparedMap = PreparedMap{map, style, *grid};
+    charMapPane().prepare(mapFont(), AllFontsBox->canvas().font().style);
 }
 
 // fontconfig's rules for drawing a family cost a fifth of a millisecond
@@ -361,11 +358,6 @@ void TMainForm::FontPaintBoxPaint()
 
 // ----------------------------------------------------------- character map
 
-CharMapPane TMainForm::charMapPane() const
-{
-    return CharMapPane({CharMap, CharsPaintBox, CharPaintBox, CharPanel, CharLabel, MainPanel});
-}
-
 CharMapPane::MapFont TMainForm::mapFont() const
 {
     return {currentFont(), FCharMapSize, FCharset};
@@ -374,14 +366,8 @@ CharMapPane::MapFont TMainForm::mapFont() const
 void TMainForm::CharsPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("CharMap"));
-    const CharMapPane::MapFont map = mapFont();
-    const FontStyle style = AllFontsBox->canvas().font().style;
-    std::optional<CharGrid> prepared;
-    if (m_preparedMap && m_preparedMap->font == map && m_preparedMap->style == style)
-        prepared = m_preparedMap->grid;
-    m_preparedMap.reset();
-    charMapPane().paint(map, style, CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt,
-                        prepared);
+    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style,
+                        CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt);
 }
 
 void TMainForm::RefreshAfterScroll()
@@ -444,51 +430,22 @@ void TMainForm::CharsPaintBoxSelectCell(int code)
 
 bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
 {
-    if (currentFont().isEmpty())
-        return false;
-    const Qt::KeyboardModifiers mods = shift & ~Qt::KeypadModifier;
-    if (key == Qt::Key_Space && mods == Qt::ShiftModifier) {
-        // The keyboard's form of holding the left button; a held key
-        // repeats, and the magnifier is shown once.
-        if (!autoRepeat) {
-            m_keyMagnifier = true;
-            charMapPane().magnifyCell(FCurrentCode, mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
-        }
-        return true;
-    }
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        insertPick(charMapPane().pickCell(FCurrentCode, mapFont()));
-        return true;
-    }
-    // Shift may still be down from Shift+Space: it moves all the same.
-    const std::optional<int> to = CharCursor::move(FCurrentCode, key, mods & ~Qt::ShiftModifier,
-                                                   charMapPane().pageRows());
-    if (!to)
-        return false;
-    CharsPaintBoxSelectCell(*to);
-    charMapPane().showCell(FCurrentCode);
-    // With Shift+Space held the magnifier goes along, as in a drag.
-    if (m_keyMagnifier && charMapPane().magnifierShown())
-        charMapPane().magnifyCell(FCurrentCode, mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
-    return true;
+    return charMapPane().keyDown(key, shift, autoRepeat, mapFont(), FPopupCharSize,
+                                 [this] { RefreshAfterScroll(); });
 }
 
 bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
 {
-    if (autoRepeat || !m_keyMagnifier || (key != Qt::Key_Space && key != Qt::Key_Shift))
+    if (!charMapPane().keyUp(key, autoRepeat))
         return false;
-    m_keyMagnifier = false;
     CharsPaintBoxMouseUp(Qt::LeftButton, shift, 0, 0);
     return true;
 }
 
 void TMainForm::CharsPaintBoxFocusLost()
 {
-    // The key's release goes elsewhere now: take the magnifier down.
-    if (m_keyMagnifier) {
-        m_keyMagnifier = false;
+    if (charMapPane().focusLost())
         CharsPaintBoxMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
-    }
 }
 
 // ------------------------------------------------------ printing, dialogs
