@@ -297,13 +297,8 @@ void TMainForm::AllFontsBoxClick()
 void TMainForm::prepareViews(const FontSystem::Batch &)
 {
     AllFontsBox->prepareVisibleRows();
-    const QString font = currentFont();
-    if (!font.isEmpty()) {
-        Canvas &canvas = FontPaintBox->canvas();
-        canvas.beginGathering(FontPaintBox->rect(), FontPaintBox->width());
-        SamplePane::paint(canvas, sampleFont(font, FFontSampleSize), FSampleText);
-        canvas.endGathering();
-    }
+    if (const QString font = currentFont(); !font.isEmpty())
+        SamplePane::prepare(*FontPaintBox, sampleFont(font, FFontSampleSize), FSampleText);
     charMapPane().prepare(mapFont(), AllFontsBox->canvas().font().style);
 }
 
@@ -312,15 +307,7 @@ void TMainForm::prepareViews(const FontSystem::Batch &)
 // and below are looked up on another thread, for the next Page Up or Down.
 void TMainForm::lookAheadOfList()
 {
-    const auto [first, last] = AllFontsBox->rowsInView();
-    if (first < 0)
-        return;
-    const int page = last - first + 1;
-    QStringList families;
-    for (int i = std::max(0, first - page); i < std::min(AllFontsBox->count(), last + 1 + page); ++i)
-        if (i < first || i > last)
-            families.append(AllFontsBox->itemText(i));
-    FontSystem::instance().lookAhead(families, styleFlags());
+    FontSystem::instance().lookAhead(FontListContent::aroundView(*AllFontsBox), styleFlags());
 }
 
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)
@@ -347,11 +334,7 @@ void TMainForm::FontPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("FontSample"));
     const QString font = currentFont();
-    // A screen reader reads the pane as what it shows.
-    const QString shown = font.isEmpty() ? QString() : FontRow::sampleText(font, FSampleText);
-    if (FontPaintBox->accessibleName() != shown)
-        FontPaintBox->setAccessibleName(shown);
-    SamplePane::paint(FontPaintBox->canvas(),
+    SamplePane::paint(*FontPaintBox,
                       font.isEmpty() ? std::nullopt : std::optional(sampleFont(font, FFontSampleSize)),
                       FSampleText);
 }
@@ -366,8 +349,7 @@ CharMapPane::MapFont TMainForm::mapFont() const
 void TMainForm::CharsPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("CharMap"));
-    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style,
-                        CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt);
+    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style);
 }
 
 void TMainForm::RefreshAfterScroll()
@@ -385,8 +367,7 @@ void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModif
     if (button != Qt::LeftButton)
         return;
     // The cell pressed on becomes the current one.
-    if (const auto code = charMapPane().magnify(QPoint(x, y), mapFont(), FPopupCharSize,
-                                                [this] { RefreshAfterScroll(); }))
+    if (const auto code = charMapPane().magnify(QPoint(x, y), mapFont(), FPopupCharSize))
         CharsPaintBoxSelectCell(*code);
 }
 
@@ -430,8 +411,7 @@ void TMainForm::CharsPaintBoxSelectCell(int code)
 
 bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
 {
-    return charMapPane().keyDown(key, shift, autoRepeat, mapFont(), FPopupCharSize,
-                                 [this] { RefreshAfterScroll(); });
+    return charMapPane().keyDown(key, shift, autoRepeat, mapFont(), FPopupCharSize);
 }
 
 bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat)

@@ -457,7 +457,8 @@ void TMainForm::buildPanes()
     CharPaintBox->setGeometry(28, 16, 0, 0);
     CharPaintBox->hide();
     CharPanel->hide();
-    m_charMap.emplace(CharMapPane::Widgets{CharMap, CharsPaintBox, CharPaintBox, CharPanel, CharLabel, MainPanel});
+    m_charMap.emplace(CharMapPane::Widgets{CharMap, CharsPaintBox, CharPaintBox, CharPanel, CharLabel, MainPanel},
+                      [this] { RefreshAfterScroll(); });
 
     setCentralWidget(central);
 }

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <utility>
 
-void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int> focusCode)
+void CharMapPane::paint(const MapFont &font, FontStyle style)
 {
     std::optional<CharGrid> prepared;
     if (m_prepared && m_prepared->font == font && m_prepared->style == style)
@@ -45,8 +45,8 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
     }
     grid.drawHorizontalLines(canvas);
     grid.drawVerticalLines(canvas);
-    if (focusCode && !font.family.isEmpty())
-        grid.drawFocusRect(canvas, *focusCode);
+    if (m_w.grid->hasFocus() && !font.family.isEmpty())
+        grid.drawFocusRect(canvas, m_w.grid->current());
 }
 
 void CharMapPane::fitBox(const CharGrid &grid) const
@@ -68,8 +68,7 @@ void CharMapPane::prepare(const MapFont &font, FontStyle style)
     m_prepared = Prepared{font, style, grid};
 }
 
-std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,
-                                        const std::function<void()> &refreshAfterScroll) const
+std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints) const
 {
     if (font.family.isEmpty())
         return std::nullopt;
@@ -85,7 +84,7 @@ std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int
         [v] { return v->value(); },
         [h](int pos) { h->setValue(pos); },
         [v](int pos) { v->setValue(pos); },
-        refreshAfterScroll,
+        m_refreshAfterScroll,
     };
     const QPoint at = Magnifier::followPointer(pointer, usable, scrollBox);
 
@@ -109,11 +108,10 @@ std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int
     return CharGrid::codeAt(cell.y(), cell.x());
 }
 
-void CharMapPane::magnifyCell(int code, const MapFont &font, int popupPoints,
-                              const std::function<void()> &refreshAfterScroll) const
+void CharMapPane::magnifyCell(int code, const MapFont &font, int popupPoints) const
 {
     const QPoint centre = CharGrid(CellMetrics::measure(m_w.grid->canvas())).cellRect(code).center();
-    magnify(centre, font, popupPoints, refreshAfterScroll);
+    magnify(centre, font, popupPoints);
 }
 
 void CharMapPane::hideMagnifier() const
@@ -148,7 +146,7 @@ QString CharMapPane::pickCell(int code, const MapFont &font) const
 }
 
 bool CharMapPane::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, const MapFont &font,
-                          int popupPoints, const std::function<void()> &refreshAfterScroll)
+                          int popupPoints)
 {
     if (font.family.isEmpty())
         return false;
@@ -159,7 +157,7 @@ bool CharMapPane::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRep
         // repeats, and the magnifier is shown once.
         if (!autoRepeat) {
             m_keyMagnifier = true;
-            magnifyCell(box->current(), font, popupPoints, refreshAfterScroll);
+            magnifyCell(box->current(), font, popupPoints);
         }
         return true;
     }
@@ -174,7 +172,7 @@ bool CharMapPane::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRep
     box->onSelectCell(*to);
     // With Shift+Space held the magnifier goes along, as in a drag.
     if (m_keyMagnifier && magnifierShown())
-        magnifyCell(box->current(), font, popupPoints, refreshAfterScroll);
+        magnifyCell(box->current(), font, popupPoints);
     return true;
 }
 

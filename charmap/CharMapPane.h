@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class CharMapBox;
 class QLabel;
@@ -43,14 +44,19 @@ public:
         bool operator==(const MapFont &) const = default;
     };
 
-    explicit CharMapPane(const Widgets &w) : m_w(w) {}
+    // `refreshAfterScroll` repaints what the magnifier's scrolling of the
+    // map has moved; it runs after each scroll step.
+    CharMapPane(const Widgets &w, std::function<void()> refreshAfterScroll)
+        : m_w(w), m_refreshAfterScroll(std::move(refreshAfterScroll))
+    {
+    }
 
     // Paints the grid and sizes its box to it. With no family the grid stays
     // empty, sized in the box's own font; `style` is the style to draw in.
-    // The cell of `focusCode`, if any, gets a focus rectangle. A grid
+    // While the box has the focus its current cell gets a focus rectangle. A grid
     // prepare() kept for this font and style is used, neither measured nor
     // gathered again; whatever it kept is dropped.
-    void paint(const MapFont &font, FontStyle style, std::optional<int> focusCode = std::nullopt);
+    void paint(const MapFont &font, FontStyle style);
     // Has what paint() will draw for the font rendered ahead (see
     // Canvas::beginGathering), and keeps the grid it measured for the paint
     // that follows. The box takes the grid's size now, so that this paint is
@@ -58,14 +64,11 @@ public:
     void prepare(const MapFont &font, FontStyle style);
 
     // Follows the pointer (grid coordinates) with the magnifier, scrolling
-    // the map to keep it in view; `refreshAfterScroll` runs after each step.
-    // Returns the code of the cell magnified (nothing while there is no
-    // family).
-    std::optional<int> magnify(QPoint pointer, const MapFont &font, int popupPoints,
-                               const std::function<void()> &refreshAfterScroll) const;
+    // the map to keep it in view. Returns the code of the cell magnified
+    // (nothing while there is no family).
+    std::optional<int> magnify(QPoint pointer, const MapFont &font, int popupPoints) const;
     // The magnifier over a cell, as a press on the cell's middle shows it.
-    void magnifyCell(int code, const MapFont &font, int popupPoints,
-                     const std::function<void()> &refreshAfterScroll) const;
+    void magnifyCell(int code, const MapFont &font, int popupPoints) const;
     void hideMagnifier() const;
     bool magnifierShown() const;
 
@@ -82,7 +85,7 @@ public:
     // onPickCell); the cursor keys make another cell current (its
     // onSelectCell).
     bool keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, const MapFont &font,
-                 int popupPoints, const std::function<void()> &refreshAfterScroll);
+                 int popupPoints);
     // Whether a key's release ends what Shift+Space began: the caller then
     // takes the magnifier down as on the button's release.
     bool keyUp(int key, bool autoRepeat);
@@ -106,6 +109,7 @@ private:
     };
 
     Widgets m_w;
+    std::function<void()> m_refreshAfterScroll;
     std::optional<Prepared> m_prepared;
     bool m_keyMagnifier = false;   // shown by Shift+Space, not by the mouse
 };
