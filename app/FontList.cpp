@@ -102,33 +102,22 @@ void TMainForm::ToolsPanelItemClick()
     ToolBar->setVisible(ToolsPanelItem->isChecked());
 }
 
-// A pane toggle: the item and its context-menu twin flip together; shown
-// again, the pane comes back under its splitter with the height it had,
-// and the area above it takes the rest.
-void TMainForm::togglePane(QAction *item, QAction *twin, QWidget *above, PaneSplitter *splitter)
+// A pane toggle: the item and its context-menu twin flip together.
+void TMainForm::togglePane(QAction *item, QAction *twin, PaneSplitter *splitter)
 {
     item->setChecked(!item->isChecked());
     twin->setChecked(item->isChecked());
-    if (item->isChecked()) {
-        above->hide();
-        splitter->pane()->show();
-        splitter->bar()->show();
-        above->show();
-        splitter->setPaneHeight(splitter->paneHeight());
-    } else {
-        splitter->bar()->hide();
-        splitter->pane()->hide();
-    }
+    splitter->setPaneShown(item->isChecked());
 }
 
 void TMainForm::CharMapItemClick()
 {
-    togglePane(CharMapItem, CharMapPopupItem, AllFontsBox, SubSplitter);
+    togglePane(CharMapItem, CharMapPopupItem, SubSplitter);
 }
 
 void TMainForm::FontSampleItemClick()
 {
-    togglePane(FontSampleItem, FontSamplePopupItem, SubPanel, MainSplitter);
+    togglePane(FontSampleItem, FontSamplePopupItem, MainSplitter);
 }
 
 void TMainForm::AlwaysOnTopItemClick()
@@ -382,7 +371,6 @@ void TMainForm::CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y
 void TMainForm::CharsPaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
     charMapPane().hideMagnifier();
-    FontPaintBox->repaintNow();
 }
 
 void TMainForm::CharsPaintBoxDblClick()
@@ -404,9 +392,7 @@ void TMainForm::CharsPaintBoxSelectCell(int code)
     if (code == FCurrentCode)
         return;
     FCurrentCode = code;
-    if (CharsPaintBox->hasFocus())
-        CharsPaintBox->update();
-    CharsPaintBox->currentCellChanged();
+    charMapPane().currentCellMoved();
 }
 
 bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
@@ -414,18 +400,14 @@ bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool 
     return charMapPane().keyDown(key, shift, autoRepeat, mapFont(), FPopupCharSize);
 }
 
-bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
+bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers, bool autoRepeat)
 {
-    if (!charMapPane().keyUp(key, autoRepeat))
-        return false;
-    CharsPaintBoxMouseUp(Qt::LeftButton, shift, 0, 0);
-    return true;
+    return charMapPane().keyUp(key, autoRepeat);
 }
 
 void TMainForm::CharsPaintBoxFocusLost()
 {
-    if (charMapPane().focusLost())
-        CharsPaintBoxMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
+    charMapPane().focusLost();
 }
 
 // ------------------------------------------------------ printing, dialogs

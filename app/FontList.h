@@ -190,7 +190,7 @@ private:
     void lookAheadOfList();
     void remeasureList();
     void toggleStyle(QAction *item, QToolButton *button);
-    void togglePane(QAction *item, QAction *twin, QWidget *above, PaneSplitter *splitter);
+    void togglePane(QAction *item, QAction *twin, PaneSplitter *splitter);
     // Repaints the sample pane, the grid and the magnifier label after the
     // magnifier scrolled the map.
     void RefreshAfterScroll();

@@ -458,7 +458,8 @@ void TMainForm::buildPanes()
     CharPaintBox->hide();
     CharPanel->hide();
     m_charMap.emplace(CharMapPane::Widgets{CharMap, CharsPaintBox, CharPaintBox, CharPanel, CharLabel, MainPanel},
-                      [this] { RefreshAfterScroll(); });
+                      CharMapPane::Repaints{[this] { RefreshAfterScroll(); },
+                                            [this] { FontPaintBox->repaintNow(); }});
 
     setCentralWidget(central);
 }

@@ -84,7 +84,7 @@ std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int
         [v] { return v->value(); },
         [h](int pos) { h->setValue(pos); },
         [v](int pos) { v->setValue(pos); },
-        m_refreshAfterScroll,
+        m_repaints.afterScroll,
     };
     const QPoint at = Magnifier::followPointer(pointer, usable, scrollBox);
 
@@ -117,6 +117,7 @@ void CharMapPane::magnifyCell(int code, const MapFont &font, int popupPoints) co
 void CharMapPane::hideMagnifier() const
 {
     m_w.panel->hide();
+    m_repaints.afterHide();
 }
 
 bool CharMapPane::magnifierShown() const
@@ -181,12 +182,21 @@ bool CharMapPane::keyUp(int key, bool autoRepeat)
     if (autoRepeat || !m_keyMagnifier || (key != Qt::Key_Space && key != Qt::Key_Shift))
         return false;
     m_keyMagnifier = false;
+    hideMagnifier();
     return true;
 }
 
-bool CharMapPane::focusLost()
+void CharMapPane::focusLost()
 {
-    return std::exchange(m_keyMagnifier, false);
+    if (std::exchange(m_keyMagnifier, false))
+        hideMagnifier();
+}
+
+void CharMapPane::currentCellMoved() const
+{
+    if (m_w.grid->hasFocus())
+        m_w.grid->update();
+    m_w.grid->currentCellChanged();
 }
 
 void CharMapPane::showCell(int code) const

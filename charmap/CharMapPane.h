@@ -44,12 +44,14 @@ public:
         bool operator==(const MapFont &) const = default;
     };
 
-    // `refreshAfterScroll` repaints what the magnifier's scrolling of the
-    // map has moved; it runs after each scroll step.
-    CharMapPane(const Widgets &w, std::function<void()> refreshAfterScroll)
-        : m_w(w), m_refreshAfterScroll(std::move(refreshAfterScroll))
-    {
-    }
+    // What the window repaints around the map: after each step of the
+    // magnifier's scrolling, and once the magnifier is taken down.
+    struct Repaints {
+        std::function<void()> afterScroll;
+        std::function<void()> afterHide;
+    };
+
+    CharMapPane(const Widgets &w, Repaints repaints) : m_w(w), m_repaints(std::move(repaints)) {}
 
     // Paints the grid and sizes its box to it. With no family the grid stays
     // empty, sized in the box's own font; `style` is the style to draw in.
@@ -69,6 +71,7 @@ public:
     std::optional<int> magnify(QPoint pointer, const MapFont &font, int popupPoints) const;
     // The magnifier over a cell, as a press on the cell's middle shows it.
     void magnifyCell(int code, const MapFont &font, int popupPoints) const;
+    // Takes the magnifier down, by the mouse or by the keyboard.
     void hideMagnifier() const;
     bool magnifierShown() const;
 
@@ -86,11 +89,14 @@ public:
     // onSelectCell).
     bool keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, const MapFont &font,
                  int popupPoints);
-    // Whether a key's release ends what Shift+Space began: the caller then
-    // takes the magnifier down as on the button's release.
+    // The release of Space or Shift takes down what Shift+Space showed;
+    // returns whether it did.
     bool keyUp(int key, bool autoRepeat);
     // The same when the box loses the focus, which the release then misses.
-    bool focusLost();
+    void focusLost();
+    // The box's current cell moved: its focus rectangle is drawn again, and
+    // screen readers are told.
+    void currentCellMoved() const;
 
     // Scrolls the map so that the cell of a code is in view.
     void showCell(int code) const;
@@ -109,7 +115,7 @@ private:
     };
 
     Widgets m_w;
-    std::function<void()> m_refreshAfterScroll;
+    Repaints m_repaints;
     std::optional<Prepared> m_prepared;
     bool m_keyMagnifier = false;   // shown by Shift+Space, not by the mouse
 };
