@@ -20,6 +20,7 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "platform/WindowFlag.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -123,15 +124,7 @@ void TMainForm::FontSampleItemClick()
 void TMainForm::AlwaysOnTopItemClick()
 {
     AlwaysOnTopItem->setChecked(!AlwaysOnTopItem->isChecked());
-    // Changing the flag re-creates the native window; bring back where it was.
-    const QRect bounds = geometry();
-    const Qt::WindowStates state = windowState();
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, AlwaysOnTopItem->isChecked());
-    setGeometry(bounds);
-    setWindowState(state);
-    if (shown)
-        show();
+    WindowFlag::set(this, Qt::WindowStaysOnTopHint, AlwaysOnTopItem->isChecked());
 }
 
 // ----------------------------------------------------- display parameters
@@ -353,10 +346,8 @@ void TMainForm::RefreshAfterScroll()
 
 void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
-    if (button != Qt::LeftButton)
-        return;
     // The cell pressed on becomes the current one.
-    if (const auto code = charMapPane().magnify(QPoint(x, y), mapFont(), FPopupCharSize))
+    if (const auto code = charMapPane().press(button, QPoint(x, y), mapFont(), FPopupCharSize))
         CharsPaintBoxSelectCell(*code);
 }
 
@@ -434,10 +425,8 @@ void TMainForm::OptionsItemClick()
     if (!OptionsForm)
         OptionsForm = new TOptionsForm(this);
     PaneSizes sizes{FCharMapSize, FFontSampleSize, FPopupCharSize};
-    OptionsForm->setSizes(sizes);
-    if (OptionsForm->exec() != QDialog::Accepted)
+    if (!OptionsForm->edit(sizes))
         return;
-    sizes = OptionsForm->sizesFrom(sizes);
     FCharMapSize = sizes.charMap;
     FFontSampleSize = sizes.fontSample;
     FPopupCharSize = sizes.popupChar;

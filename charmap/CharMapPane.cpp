@@ -108,6 +108,14 @@ std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int
     return CharGrid::codeAt(cell.y(), cell.x());
 }
 
+std::optional<int> CharMapPane::press(Qt::MouseButton button, QPoint pointer, const MapFont &font,
+                                      int popupPoints) const
+{
+    if (button != Qt::LeftButton)
+        return std::nullopt;
+    return magnify(pointer, font, popupPoints);
+}
+
 void CharMapPane::magnifyCell(int code, const MapFont &font, int popupPoints) const
 {
     const QPoint centre = CharGrid(CellMetrics::measure(m_w.grid->canvas())).cellRect(code).center();

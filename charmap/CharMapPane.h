@@ -69,6 +69,9 @@ public:
     // the map to keep it in view. Returns the code of the cell magnified
     // (nothing while there is no family).
     std::optional<int> magnify(QPoint pointer, const MapFont &font, int popupPoints) const;
+    // The same for a press of a button: only the left one magnifies.
+    std::optional<int> press(Qt::MouseButton button, QPoint pointer, const MapFont &font,
+                             int popupPoints) const;
     // The magnifier over a cell, as a press on the cell's middle shows it.
     void magnifyCell(int code, const MapFont &font, int popupPoints) const;
     // Takes the magnifier down, by the mouse or by the keyboard.
