@@ -55,9 +55,9 @@ public:
 
     // Paints the grid and sizes its box to it. With no family the grid stays
     // empty, sized in the box's own font; `style` is the style to draw in.
-    // While the box has the focus its current cell gets a focus rectangle. A grid
-    // prepare() kept for this font and style is used, neither measured nor
-    // gathered again; whatever it kept is dropped.
+    // While the box has the focus, its current cell gets a focus rectangle.
+    // A grid prepare() kept for this font and style is used, neither
+    // measured nor gathered again; whatever it kept is dropped.
     void paint(const MapFont &font, FontStyle style);
     // Has what paint() will draw for the font rendered ahead (see
     // Canvas::beginGathering), and keeps the grid it measured for the paint
