@@ -18,6 +18,7 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "platform/WindowFlag.h"
 #include "settings/Settings.h"
 #include "settings/SettingsPath.h"
 
@@ -102,47 +103,28 @@ void TMainForm::ToolsPanelItemClick()
     ToolBar->setVisible(ToolsPanelItem->isChecked());
 }
 
-// A pane toggle: the item and its context-menu twin flip together; shown
-// again, the pane comes back under its splitter with the height it had,
-// and the area above it takes the rest.
-void TMainForm::togglePane(QAction *item, QAction *twin, QWidget *above, PaneSplitter *splitter)
+// A pane toggle: the item and its context-menu twin flip together.
+void TMainForm::togglePane(QAction *item, QAction *twin, PaneSplitter *splitter)
 {
     item->setChecked(!item->isChecked());
     twin->setChecked(item->isChecked());
-    if (item->isChecked()) {
-        above->hide();
-        splitter->pane()->show();
-        splitter->bar()->show();
-        above->show();
-        splitter->setPaneHeight(splitter->paneHeight());
-    } else {
-        splitter->bar()->hide();
-        splitter->pane()->hide();
-    }
+    splitter->setPaneShown(item->isChecked());
 }
 
 void TMainForm::CharMapItemClick()
 {
-    togglePane(CharMapItem, CharMapPopupItem, AllFontsBox, SubSplitter);
+    togglePane(CharMapItem, CharMapPopupItem, SubSplitter);
 }
 
 void TMainForm::FontSampleItemClick()
 {
-    togglePane(FontSampleItem, FontSamplePopupItem, SubPanel, MainSplitter);
+    togglePane(FontSampleItem, FontSamplePopupItem, MainSplitter);
 }
 
 void TMainForm::AlwaysOnTopItemClick()
 {
     AlwaysOnTopItem->setChecked(!AlwaysOnTopItem->isChecked());
-    // Changing the flag re-creates the native window; bring back where it was.
-    const QRect bounds = geometry();
-    const Qt::WindowStates state = windowState();
-    const bool shown = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, AlwaysOnTopItem->isChecked());
-    setGeometry(bounds);
-    setWindowState(state);
-    if (shown)
-        show();
+    WindowFlag::set(this, Qt::WindowStaysOnTopHint, AlwaysOnTopItem->isChecked());
 }
 
 // ----------------------------------------------------- display parameters
@@ -297,17 +279,9 @@ void TMainForm::AllFontsBoxClick()
 void TMainForm::prepareViews(const FontSystem::Batch &)
 {
     AllFontsBox->prepareVisibleRows();
-    const QString font = currentFont();
-    if (!font.isEmpty()) {
-        Canvas &canvas = FontPaintBox->canvas();
-        canvas.beginGathering(FontPaintBox->rect(), FontPaintBox->width());
-        SamplePane::paint(canvas, sampleFont(font, FFontSampleSize), FSampleText);
-        canvas.endGathering();
-    }
-    const CharMapPane::MapFont map = mapFont();
-    const FontStyle style = AllFontsBox->canvas().font().style;
-    if (const std::optional<CharGrid> grid = charMapPane().prepare(map, style))
-        m_preparedMap = PreparedMap{map, style, *grid};
+    if (const QString font = currentFont(); !font.isEmpty())
+        SamplePane::prepare(*FontPaintBox, sampleFont(font, FFontSampleSize), FSampleText);
+    charMapPane().prepare(mapFont(), AllFontsBox->canvas().font().style);
 }
 
 // fontconfig's rules for drawing a family cost a fifth of a millisecond
@@ -315,15 +289,7 @@ void TMainForm::prepareViews(const FontSystem::Batch &)
 // and below are looked up on another thread, for the next Page Up or Down.
 void TMainForm::lookAheadOfList()
 {
-    const auto [first, last] = AllFontsBox->rowsInView();
-    if (first < 0)
-        return;
-    const int page = last - first + 1;
-    QStringList families;
-    for (int i = std::max(0, first - page); i < std::min(AllFontsBox->count(), last + 1 + page); ++i)
-        if (i < first || i > last)
-            families.append(AllFontsBox->itemText(i));
-    FontSystem::instance().lookAhead(families, styleFlags());
+    FontSystem::instance().lookAhead(FontListContent::aroundView(*AllFontsBox), styleFlags());
 }
 
 void TMainForm::AllFontsBoxMeasureItem(int index, int &height)
@@ -350,21 +316,12 @@ void TMainForm::FontPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("FontSample"));
     const QString font = currentFont();
-    // A screen reader reads the pane as what it shows.
-    const QString shown = font.isEmpty() ? QString() : FontRow::sampleText(font, FSampleText);
-    if (FontPaintBox->accessibleName() != shown)
-        FontPaintBox->setAccessibleName(shown);
-    SamplePane::paint(FontPaintBox->canvas(),
+    SamplePane::paint(*FontPaintBox,
                       font.isEmpty() ? std::nullopt : std::optional(sampleFont(font, FFontSampleSize)),
                       FSampleText);
 }
 
 // ----------------------------------------------------------- character map
-
-CharMapPane TMainForm::charMapPane() const
-{
-    return CharMapPane({CharMap, CharsPaintBox, CharPaintBox, CharPanel, CharLabel, MainPanel});
-}
 
 CharMapPane::MapFont TMainForm::mapFont() const
 {
@@ -374,14 +331,7 @@ CharMapPane::MapFont TMainForm::mapFont() const
 void TMainForm::CharsPaintBoxPaint()
 {
     emit viewRefreshed(QStringLiteral("CharMap"));
-    const CharMapPane::MapFont map = mapFont();
-    const FontStyle style = AllFontsBox->canvas().font().style;
-    std::optional<CharGrid> prepared;
-    if (m_preparedMap && m_preparedMap->font == map && m_preparedMap->style == style)
-        prepared = m_preparedMap->grid;
-    m_preparedMap.reset();
-    charMapPane().paint(map, style, CharsPaintBox->hasFocus() ? std::optional(FCurrentCode) : std::nullopt,
-                        prepared);
+    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style);
 }
 
 void TMainForm::RefreshAfterScroll()
@@ -396,11 +346,8 @@ void TMainForm::RefreshAfterScroll()
 
 void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
-    if (button != Qt::LeftButton)
-        return;
     // The cell pressed on becomes the current one.
-    if (const auto code = charMapPane().magnify(QPoint(x, y), mapFont(), FPopupCharSize,
-                                                [this] { RefreshAfterScroll(); }))
+    if (const auto code = charMapPane().press(button, QPoint(x, y), mapFont(), FPopupCharSize))
         CharsPaintBoxSelectCell(*code);
 }
 
@@ -415,7 +362,6 @@ void TMainForm::CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y
 void TMainForm::CharsPaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
 {
     charMapPane().hideMagnifier();
-    FontPaintBox->repaintNow();
 }
 
 void TMainForm::CharsPaintBoxDblClick()
@@ -437,58 +383,22 @@ void TMainForm::CharsPaintBoxSelectCell(int code)
     if (code == FCurrentCode)
         return;
     FCurrentCode = code;
-    if (CharsPaintBox->hasFocus())
-        CharsPaintBox->update();
-    CharsPaintBox->currentCellChanged();
+    charMapPane().currentCellMoved();
 }
 
 bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
 {
-    if (currentFont().isEmpty())
-        return false;
-    const Qt::KeyboardModifiers mods = shift & ~Qt::KeypadModifier;
-    if (key == Qt::Key_Space && mods == Qt::ShiftModifier) {
-        // The keyboard's form of holding the left button; a held key
-        // repeats, and the magnifier is shown once.
-        if (!autoRepeat) {
-            m_keyMagnifier = true;
-            charMapPane().magnifyCell(FCurrentCode, mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
-        }
-        return true;
-    }
-    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
-        insertPick(charMapPane().pickCell(FCurrentCode, mapFont()));
-        return true;
-    }
-    // Shift may still be down from Shift+Space: it moves all the same.
-    const std::optional<int> to = CharCursor::move(FCurrentCode, key, mods & ~Qt::ShiftModifier,
-                                                   charMapPane().pageRows());
-    if (!to)
-        return false;
-    CharsPaintBoxSelectCell(*to);
-    charMapPane().showCell(FCurrentCode);
-    // With Shift+Space held the magnifier goes along, as in a drag.
-    if (m_keyMagnifier && charMapPane().magnifierShown())
-        charMapPane().magnifyCell(FCurrentCode, mapFont(), FPopupCharSize, [this] { RefreshAfterScroll(); });
-    return true;
+    return charMapPane().keyDown(key, shift, autoRepeat, mapFont(), FPopupCharSize);
 }
 
-bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
+bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers, bool autoRepeat)
 {
-    if (autoRepeat || !m_keyMagnifier || (key != Qt::Key_Space && key != Qt::Key_Shift))
-        return false;
-    m_keyMagnifier = false;
-    CharsPaintBoxMouseUp(Qt::LeftButton, shift, 0, 0);
-    return true;
+    return charMapPane().keyUp(key, autoRepeat);
 }
 
 void TMainForm::CharsPaintBoxFocusLost()
 {
-    // The key's release goes elsewhere now: take the magnifier down.
-    if (m_keyMagnifier) {
-        m_keyMagnifier = false;
-        CharsPaintBoxMouseUp(Qt::LeftButton, Qt::NoModifier, 0, 0);
-    }
+    charMapPane().focusLost();
 }
 
 // ------------------------------------------------------ printing, dialogs
@@ -515,10 +425,8 @@ void TMainForm::OptionsItemClick()
     if (!OptionsForm)
         OptionsForm = new TOptionsForm(this);
     PaneSizes sizes{FCharMapSize, FFontSampleSize, FPopupCharSize};
-    OptionsForm->setSizes(sizes);
-    if (OptionsForm->exec() != QDialog::Accepted)
+    if (!OptionsForm->edit(sizes))
         return;
-    sizes = OptionsForm->sizesFrom(sizes);
     FCharMapSize = sizes.charMap;
     FFontSampleSize = sizes.fontSample;
     FPopupCharSize = sizes.popupChar;

@@ -50,13 +50,6 @@ public:
     int FMouseY = 0;
     // The map's current cell, which the keyboard moves and picks.
     int FCurrentCode = 32;
-    // The map grid prepareViews() measured, for the paint right after it.
-    struct PreparedMap {
-        CharMapPane::MapFont font;
-        FontStyle style;
-        CharGrid grid;
-    };
-    std::optional<PreparedMap> m_preparedMap;
 
     // The dialogs the application created after this window; set by main.
     TOptionsForm *OptionsForm = nullptr;
@@ -187,7 +180,7 @@ private:
     void RefreshAllViews();
     void loadFontList();
     void refillList(const QStringList &entries, const QString &countText);
-    CharMapPane charMapPane() const;
+    CharMapPane &charMapPane() { return *m_charMap; }
     CharMapPane::MapFont mapFont() const;
     // Renders ahead, within `batch`, what the list, the pane and the map are
     // about to draw for a new font.
@@ -197,7 +190,7 @@ private:
     void lookAheadOfList();
     void remeasureList();
     void toggleStyle(QAction *item, QToolButton *button);
-    void togglePane(QAction *item, QAction *twin, QWidget *above, PaneSplitter *splitter);
+    void togglePane(QAction *item, QAction *twin, PaneSplitter *splitter);
     // Repaints the sample pane, the grid and the magnifier label after the
     // magnifier scrolled the map.
     void RefreshAfterScroll();
@@ -206,7 +199,8 @@ private:
     // Inserts a picked character at the sample text's caret, replacing the
     // selection, without taking the focus; nothing for "".
     void insertPick(const QString &pick);
-    bool m_keyMagnifier = false;   // shown by Shift+Space, not by the mouse
+
+    std::optional<CharMapPane> m_charMap;   // made with the panes
 
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;

@@ -455,6 +455,9 @@ void TMainForm::buildPanes()
     CharPaintBox->setGeometry(28, 16, 0, 0);
     CharPaintBox->hide();
     CharPanel->hide();
+    m_charMap.emplace(CharMapPane::Widgets{CharMap, CharsPaintBox, CharPaintBox, CharPanel, CharLabel, MainPanel},
+                      CharMapPane::Repaints{[this] { RefreshAfterScroll(); },
+                                            [this] { FontPaintBox->repaintNow(); }});
 
     setCentralWidget(central);
 }

@@ -1,7 +1,9 @@
 #include "CharMapPane.h"
 
 #include "CellMetrics.h"
+#include "CharCursor.h"
 #include "CharGrid.h"
+#include "CharMapBox.h"
 #include "Magnifier.h"
 
 #include "text/FontSystem.h"
@@ -14,10 +16,14 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <utility>
 
-void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int> focusCode,
-                        const std::optional<CharGrid> &prepared) const
+void CharMapPane::paint(const MapFont &font, FontStyle style)
 {
+    std::optional<CharGrid> prepared;
+    if (m_prepared && m_prepared->font == font && m_prepared->style == style)
+        prepared = m_prepared->grid;
+    m_prepared.reset();
     Canvas &canvas = m_w.grid->canvas();
     // The box paints its own background, the map's white.
     canvas.fillRect(canvas.clipRect());
@@ -39,8 +45,8 @@ void CharMapPane::paint(const MapFont &font, FontStyle style, std::optional<int>
     }
     grid.drawHorizontalLines(canvas);
     grid.drawVerticalLines(canvas);
-    if (focusCode && !font.family.isEmpty())
-        grid.drawFocusRect(canvas, *focusCode);
+    if (m_w.grid->hasFocus() && !font.family.isEmpty())
+        grid.drawFocusRect(canvas, m_w.grid->current());
 }
 
 void CharMapPane::fitBox(const CharGrid &grid) const
@@ -50,20 +56,19 @@ void CharMapPane::fitBox(const CharGrid &grid) const
     m_w.grid->resize(m_w.grid->width(), box.height());
 }
 
-std::optional<CharGrid> CharMapPane::prepare(const MapFont &font, FontStyle style) const
+void CharMapPane::prepare(const MapFont &font, FontStyle style)
 {
     if (font.family.isEmpty())
-        return std::nullopt;
+        return;
     Canvas &canvas = m_w.grid->canvas();
     const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
     fitBox(grid);
     const QSize box = grid.boxSize();
     grid.prepareCharacters(canvas, QRect(QPoint(0, 0), box), box.width());
-    return grid;
+    m_prepared = Prepared{font, style, grid};
 }
 
-std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints,
-                                        const std::function<void()> &refreshAfterScroll) const
+std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int popupPoints) const
 {
     if (font.family.isEmpty())
         return std::nullopt;
@@ -79,7 +84,7 @@ std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int
         [v] { return v->value(); },
         [h](int pos) { h->setValue(pos); },
         [v](int pos) { v->setValue(pos); },
-        refreshAfterScroll,
+        m_repaints.afterScroll,
     };
     const QPoint at = Magnifier::followPointer(pointer, usable, scrollBox);
 
@@ -103,16 +108,24 @@ std::optional<int> CharMapPane::magnify(QPoint pointer, const MapFont &font, int
     return CharGrid::codeAt(cell.y(), cell.x());
 }
 
-void CharMapPane::magnifyCell(int code, const MapFont &font, int popupPoints,
-                              const std::function<void()> &refreshAfterScroll) const
+std::optional<int> CharMapPane::press(Qt::MouseButton button, QPoint pointer, const MapFont &font,
+                                      int popupPoints) const
+{
+    if (button != Qt::LeftButton)
+        return std::nullopt;
+    return magnify(pointer, font, popupPoints);
+}
+
+void CharMapPane::magnifyCell(int code, const MapFont &font, int popupPoints) const
 {
     const QPoint centre = CharGrid(CellMetrics::measure(m_w.grid->canvas())).cellRect(code).center();
-    magnify(centre, font, popupPoints, refreshAfterScroll);
+    magnify(centre, font, popupPoints);
 }
 
 void CharMapPane::hideMagnifier() const
 {
     m_w.panel->hide();
+    m_repaints.afterHide();
 }
 
 bool CharMapPane::magnifierShown() const
@@ -139,6 +152,59 @@ QString CharMapPane::pickCell(int code, const MapFont &font) const
     Canvas &canvas = m_w.grid->canvas();
     CharGrid::setFont(canvas, font.family, font.points, font.charset, canvas.font().style);
     return CharGrid::pickText(canvas, code);
+}
+
+bool CharMapPane::keyDown(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat, const MapFont &font,
+                          int popupPoints)
+{
+    if (font.family.isEmpty())
+        return false;
+    CharMapBox *box = m_w.grid;
+    const Qt::KeyboardModifiers mods = modifiers & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Space && mods == Qt::ShiftModifier) {
+        // The keyboard's form of holding the left button; a held key
+        // repeats, and the magnifier is shown once.
+        if (!autoRepeat) {
+            m_keyMagnifier = true;
+            magnifyCell(box->current(), font, popupPoints);
+        }
+        return true;
+    }
+    if ((key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) && mods == Qt::NoModifier) {
+        box->onPickCell(box->current());
+        return true;
+    }
+    // Shift may still be down from Shift+Space: it moves all the same.
+    const std::optional<int> to = CharCursor::move(box->current(), key, mods & ~Qt::ShiftModifier, pageRows());
+    if (!to)
+        return false;
+    box->onSelectCell(*to);
+    // With Shift+Space held the magnifier goes along, as in a drag.
+    if (m_keyMagnifier && magnifierShown())
+        magnifyCell(box->current(), font, popupPoints);
+    return true;
+}
+
+bool CharMapPane::keyUp(int key, bool autoRepeat)
+{
+    if (autoRepeat || !m_keyMagnifier || (key != Qt::Key_Space && key != Qt::Key_Shift))
+        return false;
+    m_keyMagnifier = false;
+    hideMagnifier();
+    return true;
+}
+
+void CharMapPane::focusLost()
+{
+    if (std::exchange(m_keyMagnifier, false))
+        hideMagnifier();
+}
+
+void CharMapPane::currentCellMoved() const
+{
+    if (m_w.grid->hasFocus())
+        m_w.grid->update();
+    m_w.grid->currentCellChanged();
 }
 
 void CharMapPane::showCell(int code) const

@@ -90,6 +90,15 @@ PaneSizes TOptionsForm::sizesFrom(const PaneSizes &previous) const
     return s;
 }
 
+bool TOptionsForm::edit(PaneSizes &sizes)
+{
+    setSizes(sizes);
+    if (exec() != QDialog::Accepted)
+        return false;
+    sizes = sizesFrom(sizes);
+    return true;
+}
+
 void TOptionsForm::setVisible(bool visible)
 {
     const bool opening = visible && !isVisible();

@@ -29,6 +29,10 @@ public:
     // Every box whose text parses as an integer gives its size; a box that
     // does not parse leaves the size in `previous` as it is.
     PaneSizes sizesFrom(const PaneSizes &previous) const;
+    // The whole use: fills the boxes with `sizes`, shows the dialog modally,
+    // and after OK reads the boxes back into `sizes`. Returns whether OK
+    // closed it.
+    bool edit(PaneSizes &sizes);
 
     QLabel *FSCharMapLabel = nullptr;
     QLabel *FSFontSampleLabel = nullptr;

@@ -3,6 +3,8 @@
 #include "text/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
 
+#include <algorithm>
+
 const QStringList &FontListContent::installed()
 {
     return FontSystem::instance().installedFamilies();
@@ -27,4 +29,17 @@ void FontListContent::fill(OwnerDrawListBox &box, const QStringList &entries)
 {
     box.setItems(entries);
     box.setItemIndex(0);
+}
+
+QStringList FontListContent::aroundView(const OwnerDrawListBox &box)
+{
+    const auto [first, last] = box.rowsInView();
+    QStringList entries;
+    if (first < 0)
+        return entries;
+    const int page = last - first + 1;
+    for (int i = std::max(0, first - page); i < std::min(box.count(), last + 1 + page); ++i)
+        if (i < first || i > last)
+            entries.append(box.itemText(i));
+    return entries;
 }

@@ -15,4 +15,7 @@ public:
     static QString current(const OwnerDrawListBox &box);
     // Fills the list and puts the caret on its first row, nothing selected.
     static void fill(OwnerDrawListBox &box, const QStringList &entries);
+    // The entries of the rows a page above and a page below those in view,
+    // the next Page Up's or Down's; none while no row is in view.
+    static QStringList aroundView(const OwnerDrawListBox &box);
 };

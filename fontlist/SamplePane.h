@@ -6,6 +6,7 @@
 #include <optional>
 
 class Canvas;
+class PaintBox;
 
 // The large sample pane: the sample text (or the family's name while the
 // text is empty) at the pane's top-left corner in the current entry's sample
@@ -13,4 +14,10 @@ class Canvas;
 class SamplePane {
 public:
     static void paint(Canvas &canvas, const std::optional<FontSpec> &sample, const QString &text);
+    // The same in the pane's box, which a screen reader then reads as what
+    // it shows.
+    static void paint(PaintBox &box, const std::optional<FontSpec> &sample, const QString &text);
+    // Has what paint() will draw in the box rendered ahead (see
+    // Canvas::beginGathering).
+    static void prepare(PaintBox &box, const FontSpec &sample, const QString &text);
 };

@@ -91,6 +91,21 @@ void PaneSplitter::setPaneHeight(int h)
     applyPaneHeight();
 }
 
+void PaneSplitter::setPaneShown(bool shown)
+{
+    if (!shown) {
+        bar()->hide();
+        m_pane->hide();
+        return;
+    }
+    QWidget *above = widget(0);
+    above->hide();
+    m_pane->show();
+    bar()->show();
+    above->show();
+    applyPaneHeight();
+}
+
 void PaneSplitter::applyPaneHeight()
 {
     if (m_pane->isHidden())

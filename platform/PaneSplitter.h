@@ -21,6 +21,9 @@ public:
 
     int paneHeight() const { return m_paneHeight; }
     void setPaneHeight(int h);
+    // Shows or hides the pane with its bar; shown again, the pane comes back
+    // with the height it had, and the area above takes the rest.
+    void setPaneShown(bool shown);
 
     // Called by the bar while it is dragged.
     void showDragLine(int y);

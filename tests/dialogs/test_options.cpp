@@ -97,11 +97,14 @@ class TestOptions : public QObject {
 
 private slots:
     // OK takes each box that parses and leaves the others' sizes, then
-    // repaints the font sample pane and then the character map.
+    // repaints the font sample pane and then the character map, also when
+    // nothing was touched. Rows that type press Return (the default
+    // button); the untouched row, typing nothing, clicks OK.
     void okStoresWhatParses_data()
     {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<Sizes>("stored");
+        QTest::newRow("nothing touched") << QStringList() << Before;
         QTest::newRow("letters in one box") << QStringList{"abc", "40", "50"} << Sizes{11, 40, 50};
         QTest::newRow("an empty box") << QStringList{"12", "", "50"} << Sizes{12, 22, 50};
         QTest::newRow("leading blank") << QStringList{" 20", "22", "33"} << Sizes{20, 22, 33};
@@ -123,27 +126,16 @@ private slots:
         setFields(p.form.form.get(), Before);
         AfterClose after(p.form.form.get(), &p.options);
         QVERIFY(whileModal([&] { p.form->OptionsItem->trigger(); }, [&](QDialog *) {
-            for (int i = 0; i < 3; ++i)
+            QCOMPARE(texts(&p.options), (QStringList{"11", "22", "33"}));
+            for (int i = 0; i < typed.size(); ++i)
                 retype(boxes(&p.options)[i], typed[i]);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // the default button
+            if (typed.isEmpty())
+                QTest::mouseClick(p.options.OkButton, Qt::LeftButton);
+            else
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // the default button
         }));
         QCOMPARE(p.options.result(), int(QDialog::Accepted));
         QCOMPARE(fields(p.form.form.get()), stored);
-        QCOMPARE(panes(after.spy), BothViews);
-    }
-
-    // OK with nothing touched stores the same values and still repaints
-    // both views, the sample pane first.
-    void okUnchangedStillRepaints()
-    {
-        Program p;
-        setFields(p.form.form.get(), Before);
-        AfterClose after(p.form.form.get(), &p.options);
-        QVERIFY(whileModal([&] { p.form->OptionsItem->trigger(); }, [&](QDialog *) {
-            QCOMPARE(texts(&p.options), (QStringList{"11", "22", "33"}));
-            QTest::mouseClick(p.options.OkButton, Qt::LeftButton);
-        }));
-        QCOMPARE(fields(p.form.form.get()), Before);
         QCOMPARE(panes(after.spy), BothViews);
     }
 
