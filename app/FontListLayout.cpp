@@ -14,6 +14,7 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "platform/TextLimitValidator.h"
 #include "platform/ToolPicture.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 // The main window's construction: menus, context menus, toolbar, panes and
 // status bar, with each control's object name and handler.
 
@@ -43,6 +46,7 @@ constexpr int HeaderHeight = 17;
 constexpr int StatusBarHeight = 19;
 constexpr int StatusPanel0Width = 100;
 constexpr int SampleTextEditWidth = 185;
+constexpr int SampleTextLimit = 32767;
 constexpr int SampleSizeBoxWidth = 85;
 constexpr int CharsetBoxWidth = 145;
 // The count panel holds counts of up to five digits.
@@ -288,6 +292,10 @@ void TMainForm::buildToolBar()
     };
 
     SampleTextEdit = new QLineEdit;
+    // The box holds as much as a line edit holds by default, cut on whole
+    // characters by the validator rather than by maxLength.
+    SampleTextEdit->setMaxLength(std::numeric_limits<int>::max());
+    SampleTextEdit->setValidator(new TextLimitValidator(SampleTextLimit, SampleTextEdit));
     box(SampleTextEdit, "SampleTextEdit", SampleTextEditWidth, "Sample Text");
     connect(SampleTextEdit, &QLineEdit::textChanged, this, [this] { Application::guard([this] { SampleTextEditChange(); }); });
 

@@ -9,6 +9,7 @@
 #include "app/TitleBarReach.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
+#include "platform/TextLimitValidator.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaneSplitter.h"
 
@@ -729,7 +730,9 @@ private slots:
         f.close();
         auto form = std::make_unique<TMainForm>();
         QVERIFY(form->BoldItem->isChecked());
-        QCOMPARE(form->FSampleText.size(), form->SampleTextEdit->maxLength());
+        const auto *limit = qobject_cast<const TextLimitValidator *>(form->SampleTextEdit->validator());
+        QVERIFY(limit);
+        QCOMPARE(form->FSampleText.size(), limit->limit());
         QCOMPARE(form->SampleTextEdit->text(), form->FSampleText);
         QCOMPARE(form->FSampleSize, 20);
         QCOMPARE(int(form->FCharset), 204);
