@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -261,6 +262,7 @@ private slots:
         f->AllFontsBox->setItemIndex(int(found - items.cbegin()));
         f->AllFontsBoxClick();
         QCoreApplication::processEvents();
+        f->layout()->activate();   // a grown minimum would widen the window now
         QCOMPARE(f->geometry(), bounds);
         QVERIFY(f->minimumSizeHint().width() <= bounds.width());
         QVERIFY(f->minimumSize().width() <= bounds.width());
