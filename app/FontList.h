@@ -4,6 +4,7 @@
 #include "charmap/CharMapPane.h"
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
+#include "platform/ElidedLabel.h"
 #include "platform/SampleLabel.h"
 #include "printing/FontPrinting.h"
 
@@ -139,7 +140,7 @@ public:
     PaintBox *CharPaintBox = nullptr;
     QStatusBar *StatusBar = nullptr;
     QLabel *StatusPanel0 = nullptr;
-    QLabel *StatusPanel1 = nullptr;
+    ElidedLabel *StatusPanel1 = nullptr;
 
     // Menus and their items.
     QMenu *FileMenu = nullptr, *ViewMenu = nullptr, *StyleMenu = nullptr, *HelpMenu = nullptr;

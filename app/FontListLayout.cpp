@@ -14,6 +14,7 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "platform/TextLimitValidator.h"
 #include "platform/ToolPicture.h"
 #include "settings/LayoutDefaults.h"
 
@@ -31,6 +32,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 // The main window's construction: menus, context menus, toolbar, panes and
 // status bar, with each control's object name and handler.
 
@@ -44,6 +47,7 @@ constexpr int HeaderHeight = 17;
 constexpr int StatusBarHeight = 19;
 constexpr int StatusPanel0Width = 100;
 constexpr int SampleTextEditWidth = 185;
+constexpr int SampleTextLimit = 32767;
 constexpr int SampleSizeBoxWidth = 85;
 constexpr int CharsetBoxWidth = 145;
 // The count panel holds counts of up to five digits.
@@ -286,6 +290,10 @@ void TMainForm::buildToolBar()
     };
 
     SampleTextEdit = new QLineEdit;
+    // The box holds as much as a line edit holds by default, cut on whole
+    // characters by the validator rather than by maxLength.
+    SampleTextEdit->setMaxLength(std::numeric_limits<int>::max());
+    SampleTextEdit->setValidator(new TextLimitValidator(SampleTextLimit, SampleTextEdit));
     box(SampleTextEdit, "SampleTextEdit", SampleTextEditWidth, "Sample Text");
     connect(SampleTextEdit, &QLineEdit::textChanged, this, [this] { Application::guard([this] { SampleTextEditChange(); }); });
 
@@ -473,7 +481,7 @@ void TMainForm::buildStatusBar()
     StatusPanel0->setObjectName(QStringLiteral("StatusPanel0"));
     StatusPanel0->setFixedWidth(StatusPanel0Width);
     StatusPanel0->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StatusPanel1 = new QLabel;
+    StatusPanel1 = new ElidedLabel;
     StatusPanel1->setObjectName(QStringLiteral("StatusPanel1"));
     StatusPanel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     StatusBar->addWidget(StatusPanel0, 0);

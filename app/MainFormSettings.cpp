@@ -169,8 +169,9 @@ QString MainFormSettings::sampleText() const
 
 void MainFormSettings::setSampleText(const QString &text)
 {
-    m_form->FSampleText = text;
-    m_form->SampleTextEdit->setText(m_form->FSampleText);
+    // The box may cut the text; what it holds is the sample text.
+    m_form->SampleTextEdit->setText(text);
+    m_form->FSampleText = m_form->SampleTextEdit->text();
 }
 
 int MainFormSettings::sampleSize() const

@@ -359,3 +359,34 @@ void OwnerDrawListBox::keyPressEvent(QKeyEvent *e)
 {
     userAction([&] { QListView::keyPressEvent(e); });
 }
+
+// The row a page away from `from` (direction +1 down, -1 up): the farthest
+// one that still shows in one view together with `from`, and at least the
+// next row whatever the heights, so that a row taller than the view (or two
+// that do not fit side by side) never stops the caret.
+int OwnerDrawListBox::pageStep(int from, int direction) const
+{
+    const qint64 view = std::max(1, viewport()->height());
+    qint64 used = rowHeight(from);
+    int to = from + direction;
+    if (to < 0 || to >= count())
+        return from;
+    for (int next = to + direction; next >= 0 && next < count(); next += direction) {
+        used += rowHeight(to);
+        if (used + rowHeight(next) > view)
+            break;
+        to = next;
+    }
+    return to;
+}
+
+QModelIndex OwnerDrawListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action == MovePageDown || action == MovePageUp) && count() > 0) {
+        const int from = std::max(itemIndex(), 0);
+        if (itemIndex() < 0)
+            return m_model->index(0);
+        return m_model->index(pageStep(from, action == MovePageDown ? 1 : -1));
+    }
+    return QListView::moveCursor(action, modifiers);
+}

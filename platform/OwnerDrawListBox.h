@@ -82,10 +82,12 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     friend class OwnerDrawListDelegate;
     void measureAll();
+    int pageStep(int from, int direction) const;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, int row);
     // Calls f(row, rect) for each row that shows in area, top to bottom.
     template <typename F> void forRowsIn(const QRect &area, F &&f) const;

@@ -3,6 +3,11 @@
 #include "support/MainFormFixture.h"
 
 #include "app/FontList.h"
+#include "app/MainFormSettings.h"
+#include "settings/RegistryHive.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsPath.h"
+#include "settings/Settings.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
@@ -13,10 +18,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPdfWriter>
@@ -221,6 +228,86 @@ private slots:
         QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
+    }
+
+    // A family name of hundreds or thousands of characters is shown cut in
+    // the status bar: the window keeps the width it has, stores that width
+    // at the exit, and the panel's tooltip and accessible name hold the
+    // whole name.
+    void longFamilyNameLeavesWindow_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::newRow("300 characters") << 300;
+        QTest::newRow("8,000 characters") << 8000;
+    }
+    void longFamilyNameLeavesWindow()
+    {
+        QFETCH(int, length);
+        MainFormFixture f;
+        const QStringList items = f->AllFontsBox->items();
+        const auto found = std::find_if(items.cbegin(), items.cend(), [&](const QString &s) {
+            return s.size() == length && s.startsWith(QStringLiteral("Broken Long"));
+        });
+        QVERIFY(found != items.cend());
+        const QString family = *found;
+        const QRect bounds = f->geometry();
+        const auto widthToStore = [&] {
+            for (const auto &[name, value] : Settings::values(MainFormSettings(f.form.get())))
+                if (name == QStringLiteral("Window Width"))
+                    return value;
+            return QString();
+        };
+        const QString width = widthToStore();
+        QVERIFY(!width.isEmpty());
+
+        f->AllFontsBox->setFocus();
+        f->AllFontsBox->setItemIndex(int(found - items.cbegin()));
+        f->AllFontsBoxClick();
+        QCoreApplication::processEvents();
+        f->layout()->activate();   // a grown minimum would widen the window now
+        QCOMPARE(f->geometry(), bounds);
+        QVERIFY(f->minimumSizeHint().width() <= bounds.width());
+        QVERIFY(f->minimumSize().width() <= bounds.width());
+        QVERIFY(f->StatusPanel1->geometry().right() < bounds.width());
+
+        QCOMPARE(f->StatusPanel1->text(), family);
+        QCOMPARE(f->StatusPanel1->toolTip(), family);
+        QAccessibleInterface *panel = QAccessible::queryAccessibleInterface(f->StatusPanel1);
+        QVERIFY(panel);
+        QCOMPARE(panel->text(QAccessible::Name), family);
+        const QString shown = f->StatusPanel1->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(family.startsWith(shown.chopped(1)));
+        QVERIFY(f->StatusPanel1->fontMetrics().horizontalAdvance(shown) <= f->StatusPanel1->width());
+
+        QCOMPARE(widthToStore(), width);
+        f.form.reset();
+        RegistryHive store;
+        QCOMPARE(SettingsFile(SettingsPath::defaultPath()).load(store), SettingsFile::LoadResult::Loaded);
+        const auto stored = store.value(Settings::SectionKey, QStringLiteral("Window Width"));
+        QVERIFY(stored);
+        QCOMPARE(QString::fromUtf8(stored->data.chopped(1)), width);
+    }
+
+    // Rows thousands of pixels tall, far taller than the view: the keys
+    // still move the caret row by row, and the caret row comes into view.
+    void absurdLineMetricsRowsPage()
+    {
+        MainFormFixture f;
+        const int row = int(f->AllFontsBox->items().indexOf(QStringLiteral("Broken Tall Metrics")));
+        QVERIFY(row > 0 && row + 1 < f->AllFontsBox->count());
+        QVERIFY2(f->AllFontsBox->rowHeight(row) > f->AllFontsBox->viewport()->height(),
+                 qPrintable(QString::number(f->AllFontsBox->rowHeight(row))));
+        f->AllFontsBox->setFocus();
+        f->AllFontsBox->setItemIndex(row - 1);
+        for (const auto &[key, to] : {std::pair{Qt::Key_PageDown, row}, {Qt::Key_PageDown, row + 1},
+                                      {Qt::Key_PageUp, row}, {Qt::Key_PageUp, row - 1},
+                                      {Qt::Key_Down, row}, {Qt::Key_Down, row + 1}, {Qt::Key_Up, row}}) {
+            QTest::keyClick(f->AllFontsBox, key);
+            QCOMPARE(f->AllFontsBox->itemIndex(), to);
+            const auto [first, last] = f->AllFontsBox->rowsInView();
+            QVERIFY(first <= to && to <= last);
+        }
     }
 
     void theyPrint()

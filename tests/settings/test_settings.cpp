@@ -1,11 +1,13 @@
 #include "support/FakeSettingsWindow.h"
 #include "support/TestSupport.h"
+#include "support/MainFormFixture.h"
 #include "dialogs/ModalDriver.h"
 
 #include "app/FontList.h"
 #include "app/MainFormSettings.h"
 #include "platform/Application.h"
 #include "platform/FlowToolBar.h"
+#include "platform/TextLimitValidator.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaneSplitter.h"
 #include "settings/RegistryHive.h"
@@ -16,6 +18,7 @@
 #include "settings/TitleBarReach.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -658,7 +661,9 @@ private slots:
         f.close();
         auto form = std::make_unique<TMainForm>();
         QVERIFY(form->BoldItem->isChecked());
-        QCOMPARE(form->FSampleText.size(), form->SampleTextEdit->maxLength());
+        const auto *limit = qobject_cast<const TextLimitValidator *>(form->SampleTextEdit->validator());
+        QVERIFY(limit);
+        QCOMPARE(form->FSampleText.size(), limit->limit());
         QCOMPARE(form->SampleTextEdit->text(), form->FSampleText);
         QCOMPARE(form->FSampleSize, 20);
         QCOMPARE(int(form->FCharset), 204);
@@ -669,6 +674,84 @@ private slots:
         std::sort(stored.begin(), stored.end());
         QCOMPARE(stored, before);
         QCOMPARE(readFile(storePath() + QStringLiteral(".unread")), file);
+    }
+
+    // A stored sample text longer than the box holds is cut before the first
+    // character cluster that does not fit whole: the box shows, and the exit
+    // stores, text that ends on a whole cluster. A cluster longer than the
+    // box (a letter with 100,000 marks) is cut between code points.
+    void sampleTextCutOnClusters_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("kept");
+        constexpr int Limit = 32767;
+        QString emoji;
+        for (int i = 0; i < 20000; ++i)
+            emoji += QStringLiteral("\U0001F600");
+        QTest::newRow("20,000 emoji") << emoji << emoji.left(Limit - 1);
+        const QString marks = 'x' + QString(100000, QChar(0x0301));
+        QTest::newRow("a letter with 100,000 combining marks") << marks << marks.left(Limit);
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+        QTest::newRow("a ZWJ sequence across the cut")
+            << QString(Limit - 5, 'a') + family + "tail" << QString(Limit - 5, 'a');
+        QTest::newRow("a flag across the cut")
+            << QString(Limit - 2, 'a') + QStringLiteral("\U0001F1E9\U0001F1EA") << QString(Limit - 2, 'a');
+        QTest::newRow("a mark after the last unit")
+            << QString(Limit - 1, 'a') + QStringLiteral("e\u0301") << QString(Limit - 1, 'a');
+        QTest::newRow("a text that fits") << QString(Limit - 2, 'a') + family.left(2) << QString(Limit - 2, 'a') + family.left(2);
+    }
+    void sampleTextCutOnClusters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, kept);
+        TestSupport::freshConfigHome();
+        QDir().mkpath(QFileInfo(storePath()).path());
+        QFile f(storePath());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("REGEDIT4\n\n[" + Settings::SectionKey.toUtf8() + "]\n\"Sample Text\"=\"" + text.toUtf8() + "\"\n");
+        f.close();
+        auto form = std::make_unique<TMainForm>();
+        QCOMPARE(form->SampleTextEdit->text().size(), kept.size());
+        QCOMPARE(form->SampleTextEdit->text(), kept);
+        QCOMPARE(form->FSampleText, kept);
+        form.reset();
+        RegistryHive store;
+        QCOMPARE(SettingsFile(storePath()).load(store), SettingsFile::LoadResult::Loaded);
+        const auto stored = store.value(Settings::SectionKey, QStringLiteral("Sample Text"));
+        QVERIFY(stored);
+        QCOMPARE(QString::fromUtf8(stored->data.chopped(1)), kept);
+    }
+
+    // What is typed, pasted or picked from the char map into a box that is
+    // full or nearly so is cut, not the text around it: a full box stays as
+    // it was, and a paste keeps the whole clusters that fit.
+    void sampleTextInsertionsCut()
+    {
+        constexpr int Limit = 32767;
+        const QString emoji = QStringLiteral("\U0001F600");
+        MainFormFixture f;
+        QLineEdit *box = f->SampleTextEdit;
+        const QString full = "<" + QString(Limit - 2, 'a') + ">";
+        box->setText(full);
+        box->setFocus();
+        box->setCursorPosition(10);
+        QTest::keyClicks(box, QStringLiteral("typed"));
+        QCOMPARE(box->text(), full);
+        f->CharsPaintBox->onPickCell('A');
+        QCOMPARE(box->text(), full);
+
+        const QString room = "<" + QString(Limit - 5, 'a') + ">";   // room for 3 units
+        box->setText(room);
+        box->setCursorPosition(10);
+        QApplication::clipboard()->setText(emoji + emoji + emoji);
+        QTest::keySequence(box, QKeySequence::Paste);
+        QCOMPARE(box->text(), room.left(10) + emoji + room.mid(10));
+        QCOMPARE(box->cursorPosition(), 12);
+        QCOMPARE(f->FSampleText, box->text());
+        f->CharsPaintBox->onPickCell('A');      // the last unit of room
+        QCOMPARE(box->text().size(), Limit);
+        QCOMPARE(box->text().at(12), QLatin1Char('A'));
+        QVERIFY(box->text().endsWith('>'));
     }
 
     // A session manager ends the session with a message that Qt turns into

@@ -166,6 +166,11 @@ private slots:
             << "\"v\"=\"" + as.chopped(1) + "\\\\tail\"" << 1u << as.chopped(1) + '\0';
         QTest::newRow("cut inside a character")
             << "\"v\"=\"" + as.chopped(1) + "\xd0\x96tail\"" << 1u << as.chopped(1) + '\0';
+        for (int inside = 1; inside <= 3; ++inside)
+            QTest::addRow("cut %d bytes into an emoji", inside)
+                << "\"v\"=\"" + as.chopped(inside) + "\xf0\x9f\x98\x80tail\"" << 1u << as.chopped(inside) + '\0';
+        QTest::newRow("cut after an emoji")
+            << "\"v\"=\"" + as.chopped(4) + "\xf0\x9f\x98\x80tail\"" << 1u << as.chopped(4) + "\xf0\x9f\x98\x80" + '\0';
         QTest::newRow("hex is not read") << "\"v\"=hex:" + QByteArray(room, '0') + "\"" << RegistryHive::Malformed
                                          << QByteArray();
     }
