@@ -1,5 +1,7 @@
 #include "FaceCache.h"
 
+#include "FileWindow.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
@@ -69,13 +71,7 @@ struct FaceCache::Entry {
     int id = -1;
     std::uint64_t checkedPass = 0;   // the pass its file was last checked in
     int slot = 0;   // whose FreeType library holds it
-    int fd = -1;
-    // Small reads (a glyph, a table entry) come from a window of the file,
-    // so loading a glyph costs a copy rather than a few system calls.
-    static constexpr std::size_t Window = 4096;
-    std::unique_ptr<unsigned char[]> window;
-    unsigned long windowStart = 0;
-    std::size_t windowSize = 0;
+    FileWindow file;
     struct stat opened {};
     FT_StreamRec stream{};
     FT_Face ft = nullptr;
@@ -85,24 +81,6 @@ struct FaceCache::Entry {
     double scale = 1;
 };
 
-namespace {
-
-unsigned long preadAll(int fd, unsigned long offset, unsigned char *buffer, unsigned long count)
-{
-    unsigned long done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    return done;
-}
-
-
-} // namespace
 
 unsigned long FaceCache::readStream(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
                                     unsigned long count)
@@ -111,22 +89,7 @@ unsigned long FaceCache::readStream(FT_StreamRec_ *stream, unsigned long offset,
     if (count == 0)
         return offset > stream->size ? 1 : 0;
     auto *e = static_cast<Entry *>(stream->descriptor.pointer);
-    if (count > Entry::Window / 4)
-        return preadAll(e->fd, offset, buffer, count);
-    if (offset < e->windowStart || offset + count > e->windowStart + e->windowSize) {
-        if (!e->window)
-            e->window = std::make_unique<unsigned char[]>(Entry::Window);
-        e->windowStart = offset & ~1023ul;
-        e->windowSize = preadAll(e->fd, e->windowStart, e->window.get(), Entry::Window);
-        if (offset + count > e->windowStart + e->windowSize) {
-            const unsigned long have = offset < e->windowStart + e->windowSize
-                                           ? e->windowStart + e->windowSize - offset : 0;
-            std::memcpy(buffer, e->window.get() + (offset - e->windowStart), have);
-            return have;
-        }
-    }
-    std::memcpy(buffer, e->window.get() + (offset - e->windowStart), count);
-    return count;
+    return e->file.read(offset, buffer, count);
 }
 
 namespace {
@@ -177,12 +140,11 @@ std::unique_ptr<FaceCache::Entry> FaceCache::openEntry(FT_Library library, int i
         return nullptr;
     auto e = std::make_unique<Entry>();
     e->id = id;
-    e->fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (e->fd < 0)
+    if (!e->file.open(file))
         return nullptr;
-    if (::fstat(e->fd, &e->opened) != 0 || !S_ISREG(e->opened.st_mode) || e->opened.st_size <= 0
+    if (::fstat(e->file.fd(), &e->opened) != 0 || !S_ISREG(e->opened.st_mode) || e->opened.st_size <= 0
         || e->opened.st_size > 0x7FFFFFFF) {
-        ::close(e->fd);
+        e->file.close();
         return nullptr;
     }
     e->stream.descriptor.pointer = e.get();
@@ -193,7 +155,7 @@ std::unique_ptr<FaceCache::Entry> FaceCache::openEntry(FT_Library library, int i
     args.stream = &e->stream;
     if (FT_Open_Face(library, &args, index, &e->ft) != 0) {
         e->ft = nullptr;
-        ::close(e->fd);
+        e->file.close();
         return nullptr;
     }
     // A symbol font has no Unicode map; its own map is the one to use.
@@ -213,11 +175,9 @@ void FaceCache::closeEntry(Entry &e)
         hb_font_destroy(e.hb);
     if (e.ft)
         FT_Done_Face(e.ft);
-    if (e.fd >= 0)
-        ::close(e.fd);
+    e.file.close();
     e.hb = nullptr;
     e.ft = nullptr;
-    e.fd = -1;
 }
 
 void FaceCache::Closer::operator()(Entry *e) const
@@ -370,7 +330,7 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
         auto pos = *it;
         struct stat now {};
         if ((m_passes > 0 && (*pos)->checkedPass == m_pass)
-            || (::fstat((*pos)->fd, &now) == 0 && sameFile(now, (*pos)->opened))) {
+            || (::fstat((*pos)->file.fd(), &now) == 0 && sameFile(now, (*pos)->opened))) {
             (*pos)->checkedPass = m_pass;
             m_open.splice(m_open.begin(), m_open, pos);
             e = pos->get();

@@ -1,6 +1,7 @@
 #include "FontSystem.h"
 
 #include "FaceCatalogue.h"
+#include "FileWindow.h"
 #include "SfntMetrics.h"
 #include "TextEngine.h"
 
@@ -11,9 +12,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -53,37 +51,19 @@ int roundedPixels(qint64 fixed26_6)
     return int((fixed26_6 + 32) >> 6);
 }
 
-// Reads a font file through a small window, so that tables lying close
-// together (head and hhea, OS/2 and cmap often do) cost one system call.
+// A font file's tables read through a window of it, so that tables lying
+// close together (head and hhea, OS/2 and cmap often do) cost one system call.
 class FileSource : public SfntSource {
 public:
-    explicit FileSource(const char *file) : m_fd(::open(file, O_RDONLY | O_CLOEXEC)) {}
-    ~FileSource() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
+    explicit FileSource(const char *file) { m_file.open(file); }
+    bool ok() const { return m_file.isOpen(); }
     bool read(std::uint32_t offset, void *buf, std::size_t len) override
     {
-        if (len > sizeof m_window)
-            return ::pread(m_fd, buf, len, off_t(offset)) == ssize_t(len);
-        if (offset < m_start || quint64(offset) + len > quint64(m_start) + m_size) {
-            const ssize_t got = ::pread(m_fd, m_window, sizeof m_window, off_t(offset));
-            m_start = offset;
-            m_size = got > 0 ? size_t(got) : 0;
-            if (m_size < len)
-                return false;
-        }
-        std::memcpy(buf, m_window + (offset - m_start), len);
-        return true;
+        return m_file.readAll(offset, static_cast<unsigned char *>(buf), len);
     }
 
 private:
-    int m_fd;
-    std::uint32_t m_start = 0;
-    size_t m_size = 0;
-    unsigned char m_window[2048];
+    FileWindow m_file;
 };
 
 // Where a face's line metrics come from, read at first need.
