@@ -322,6 +322,9 @@ FcPattern *matchAmong(FcConfig *config, const QByteArray &utf8, bool bold, bool 
 
 } // namespace
 
+// -1 when the match is none of the faces: fontconfig's font-side rules
+// (<match target="font">) may rewrite a match's file or index, and a match
+// may come without a file. Such a match resolves to no face.
 int FaceCatalogue::faceAmong(FcPattern *m, const std::vector<int> &faces, const std::vector<Face> &all)
 {
     const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
@@ -499,7 +502,7 @@ std::vector<const char *> FaceCatalogue::Lookup::files() const
 {
     std::vector<const char *> files;
     for (const Item &item : m_items)
-        if (item.matched) {
+        if (item.matched && item.face >= 0) {
             const char *file = (*m_faces)[std::size_t(item.face)].file;
             if (std::find(files.begin(), files.end(), file) == files.end())
                 files.push_back(file);
