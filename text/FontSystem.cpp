@@ -305,10 +305,6 @@ FontSystem &FontSystem::instance()
 
 FontSystem::FontSystem() : d(new Impl)
 {
-    // Qt emboldens a face that lacks bold only below 64 pixels unless told
-    // otherwise; bold must look bold at every size.
-    if (!qEnvironmentVariableIsSet("QT_NO_SYNTHESIZED_BOLD_LIMIT"))
-        qputenv("QT_NO_SYNTHESIZED_BOLD_LIMIT", "1");
     Impl *impl = d.get();
     dropKeptFonts = [impl] { impl->dropQtFonts(); };
 }

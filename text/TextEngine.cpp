@@ -1,5 +1,7 @@
 #include "TextEngine.h"
 
+#include "ProcessSettings.h"
+
 #include <QPainter>
 #include <QSemaphore>
 #include <QThread>
@@ -11,8 +13,6 @@
 #include FT_TRUETYPE_TABLES_H
 #include <hb-ft.h>
 #include <hb.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -132,17 +132,14 @@ QPainterPath TextEngine::missingBox(int advance, int ascent, int px)
 
 namespace {
 
-// Blocks this large and larger get a mapping of their own (the constructor).
-constexpr int MmapThreshold = 8 << 20;
-
 // A helper's heap (glibc keeps one per thread) grown once, in one step, to
 // what rendering ahead allocates: glibc grows a thread's heap page by page,
 // whatever the top pad says (that is the main heap's), and each step stalls
-// the other threads' page faults (the constructor's comment below): a
+// the other threads' page faults (applyTextProcessSettings()): a
 // thousand steps in the first minutes of paging, 3-10 ms jobs where 1-2 is
 // usual.
 constexpr std::size_t HelperHeap = std::size_t(6) << 20;
-static_assert(HelperHeap < std::size_t(MmapThreshold), "a block of the heap's, not a mapping");
+static_assert(HelperHeap < TextMmapThreshold, "a block of the heap's, not a mapping");
 
 void growHeapOnce()
 {
@@ -162,15 +159,6 @@ void growHeapOnce()
 TextEngine::TextEngine() : m_buffer(hb_buffer_create()), m_threads(std::clamp(QThread::idealThreadCount(), 1, 8))
 {
     m_failed.failed = true;
-    // The threads that open faces allocate and free their tables (often
-    // over 128 KB) at a high rate. By default every such block is its own
-    // mapping and every heap grows a page at a time, and each of those
-    // changes to the address space stops the other threads' page faults:
-    // the main heap grows in large steps instead, large blocks come from
-    // the heaps, and each helper grows its own heap once (growHeapOnce).
-    mallopt(M_TOP_PAD, 2 << 20);
-    mallopt(M_MMAP_THRESHOLD, MmapThreshold);
-    mallopt(M_TRIM_THRESHOLD, 2 << 20);
 }
 
 
