@@ -1,4 +1,5 @@
 #include "FontSystem.h"
+#include "FontSystemTesting.h"
 
 #include "FaceCatalogue.h"
 #include "FileWindow.h"
@@ -448,14 +449,14 @@ void FontSystem::lookAhead(const QStringList &families, FontStyle style)
             });
 }
 
-void FontSystem::waitForLookAhead()
+void FontSystemTestAccess::waitForLookAhead(FontSystem &fonts)
 {
-    d->lookups.waitForDone();
+    fonts.d->lookups.waitForDone();
 }
 
-int FontSystem::matchesHere() const
+int FontSystemTestAccess::matchesHere(const FontSystem &fonts)
 {
-    return d->catalogue.matchesHere();
+    return fonts.d->catalogue.matchesHere();
 }
 
 FontSystem::Batch::Batch()

@@ -90,10 +90,6 @@ public:
     // they say is the same, only found sooner. Families already known cost
     // a look each.
     void lookAhead(const QStringList &families, FontStyle style);
-    // Until every lookup handed over has run (tests).
-    void waitForLookAhead();
-    // fontconfig matches run on this thread so far (tests).
-    int matchesHere() const;
     // While one lives, prepareSamples() hands its samples to the helper
     // threads and returns, so that this thread goes on gathering the next
     // view's; when the last goes, it joins in and waits for them all.
@@ -123,6 +119,9 @@ public:
     TextEngine &engine();
 
 private:
+    // Waits for and counts the lookups ahead, for tests (FontSystemTesting.h).
+    friend class FontSystemTestAccess;
+
     FontSystem();
     struct Impl;
     std::unique_ptr<Impl> d;

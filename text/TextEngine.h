@@ -35,8 +35,6 @@ class QPainter;
 // opened reports so, and the caller draws something else.
 class TextEngine {
 public:
-    static constexpr std::size_t GlyphBytes = GlyphCache::Bytes;
-
     using Placed = PlacedGlyph;
     using Run = ShapedRun;
     using Glyph = RenderedGlyph;
@@ -82,10 +80,6 @@ public:
     void finish() { m_ahead.finish(); }
     // Between begin() and finish().
     bool preparing() const { return m_ahead.preparing(); }
-    // Threads prepare() uses, this one included (1: it does nothing); one
-    // per core up to 8 unless set.
-    void setThreads(int threads) { m_ahead.setThreads(threads); }
-    int threads() const { return m_ahead.threads(); }
 
     // Many texts in one face on screen, the line of text i with its top-left
     // at at[i], each on its background, as draw() would draw them one by
@@ -105,9 +99,6 @@ public:
     }
 
     FaceCache &faces() { return m_faces; }
-    std::size_t glyphBytes() const { return m_glyphs.bytes(); }
-    // Glyphs rendered on this thread when drawn, not ahead (tests).
-    int rendersHere() const { return m_glyphs.rendersHere(); }
 
     // The glyphs of a text as drawn, for tests and for drawing.
     std::optional<Run> layout(const TextFace &face, QStringView text);
@@ -116,6 +107,9 @@ public:
     const Glyph &glyph(const TextFace &face, std::uint32_t glyph, bool paper);
 
 private:
+    // Counters and the helpers' thread count, for tests (TextEngineTesting.h).
+    friend class TextEngineTestAccess;
+
     FaceCache::Face acquire(const TextFace &face) { return m_ahead.acquire(face); }
     Run shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
     {

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "text/FaceCatalogue.h"
 #include "text/FontSystem.h"
+#include "text/FontSystemTesting.h"
 
 #include <QCollator>
 #include <QDir>
@@ -199,7 +200,7 @@ private slots:
         if (evicted.isEmpty())
             QSKIP("this file system keeps the fonts' pages in memory");
         FontSystem::instance().lookAhead(families, FontStyle{true, true});
-        FontSystem::instance().waitForLookAhead();
+        FontSystemTestAccess::waitForLookAhead(FontSystem::instance());
         for (const QByteArray &file : std::as_const(evicted)) {
             const int wanted = std::min(residentPages(file).second, int((1 << 20) / ::sysconf(_SC_PAGESIZE)));
             QTRY_VERIFY2(residentPages(file).first >= wanted, file.constData());

@@ -5,6 +5,7 @@
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
 #include "text/TextEngine.h"
+#include "text/TextEngineTesting.h"
 
 #include <QFile>
 #include <QImage>
@@ -190,12 +191,12 @@ bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request 
 QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<TextEngine::Request> &requests,
                        QSize size, int top)
 {
-    const std::size_t rendered = ahead.glyphBytes();
+    const std::size_t rendered = TextEngineTestAccess::glyphBytes(ahead);
     for (const TextEngine::Request &r : requests)
         if (!drawsAlike(plain, ahead, r, size, top))
             return QStringLiteral("drawn otherwise: %1 at %2 px").arg(r.text).arg(r.face.px);
-    if (ahead.glyphBytes() != rendered)
-        return QStringLiteral("%1 glyph bytes rendered while drawing").arg(qint64(ahead.glyphBytes() - rendered));
+    if (TextEngineTestAccess::glyphBytes(ahead) != rendered)
+        return QStringLiteral("%1 glyph bytes rendered while drawing").arg(qint64(TextEngineTestAccess::glyphBytes(ahead) - rendered));
     return {};
 }
 
@@ -373,8 +374,8 @@ private slots:
         TextEngine many, alone;
         // No helpers: a half pushed out is freed at once, and its memory
         // taken again by the next glyphs.
-        many.setThreads(1);
-        alone.setThreads(1);
+        TextEngineTestAccess::setThreads(many, 1);
+        TextEngineTestAccess::setThreads(alone, 1);
         const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 600), 96);
         // The first row shows; the rest are placed below it, out of sight.
         const int cell = 720, columns = 8;
@@ -396,7 +397,7 @@ private slots:
         }
         for (const QString &t : texts)
             drawn += many.glyph(face, many.layout(face, t)->glyphs[0].glyph, false).byteCount();
-        QVERIFY2(drawn > TextEngine::GlyphBytes, "the paint did not outgrow the cache");
+        QVERIFY2(drawn > TextEngineTestAccess::GlyphBytes, "the paint did not outgrow the cache");
         {
             QPainter p(&apart);
             for (qsizetype i = 0; i < columns; ++i)
@@ -427,8 +428,8 @@ private slots:
         QFETCH(bool, paper);
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(4);
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 4);
         const QSize size(240, 60);
 
         // A row per family, and one that names a file that is not there.
@@ -447,7 +448,7 @@ private slots:
             faces.insert(r.face.id);
         QCOMPARE(ahead.faces().openCount(), int(faces.size()) - 1);
         QVERIFY(ahead.faces().hasFailed(missing.id));
-        QVERIFY(ahead.glyphBytes() > 0);
+        QVERIFY(TextEngineTestAccess::glyphBytes(ahead) > 0);
         const QString rowsWrong = drawnAsWithout(plain, ahead, rows, size, 4);
         QVERIFY2(rowsWrong.isEmpty(), qPrintable(rowsWrong));
 
@@ -458,9 +459,9 @@ private slots:
         std::vector<TextEngine::Request> map;
         for (const QString &c : cells)
             map.push_back({mapFace, c, 2, 0, 40, paper});
-        const std::size_t before = ahead.glyphBytes();
+        const std::size_t before = TextEngineTestAccess::glyphBytes(ahead);
         ahead.prepare(map);
-        QVERIFY(ahead.glyphBytes() > before + std::size_t(cells.size()) * 32);
+        QVERIFY(TextEngineTestAccess::glyphBytes(ahead) > before + std::size_t(cells.size()) * 32);
         const QString mapWrong = drawnAsWithout(plain, ahead, map, QSize(40, 40), 4);
         QVERIFY2(mapWrong.isEmpty(), qPrintable(mapWrong));
     }
@@ -473,8 +474,8 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(3);
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 3);
         std::vector<TextEngine::Request> first, second, cells;
         const QStringList families = fs.installedFamilies();
         for (qsizetype i = 0; i < families.size(); ++i)
@@ -514,8 +515,8 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(3);
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 3);
         const QString text = QStringLiteral("DejaVu Serif Qz");
         const std::vector<TextEngine::Request> both{
             {*fs.textFace(sample(QStringLiteral("DejaVu Serif"), 16), 96), text, 2, 0, 300},
@@ -534,8 +535,8 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(4);
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 4);
         const TextFace base = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 14), 96);
         std::vector<TextEngine::Request> rows;
         for (int i = 0; i < FaceCache::MaxFaces + 40; ++i) {
@@ -557,7 +558,7 @@ private slots:
     void canvasGathersWhatItDraws()
     {
         TextEngine &engine = FontSystem::instance().engine();
-        engine.setThreads(4);
+        TextEngineTestAccess::setThreads(engine, 4);
         const QStringList families = FontSystem::instance().installedFamilies();
         Canvas canvas(96);
         QImage img(300, 30 * int(families.size()), QImage::Format_RGB32);
@@ -571,13 +572,13 @@ private slots:
         canvas.beginGathering(img.rect(), img.width());
         rows();
         canvas.endGathering();
-        const std::size_t rendered = engine.glyphBytes();
+        const std::size_t rendered = TextEngineTestAccess::glyphBytes(engine);
         QVERIFY(rendered > 0);
         QPainter p(&img);
         canvas.begin(&p, img.rect());
         rows();
         canvas.end();
-        QCOMPARE(engine.glyphBytes(), rendered);
+        QCOMPARE(TextEngineTestAccess::glyphBytes(engine), rendered);
     }
 };
 
