@@ -117,7 +117,7 @@ QRect Compositor::visibleArea(const QPainter &painter)
     return visible;
 }
 
-void Compositor::place(Layer &layer, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+void Compositor::place(Layer &layer, const FaceCache::OpenFace &f, const SampleFace &face, int x, int baseline,
                        const ShapedRun &run, const QRect &visible)
 {
     // Copied, since rendering one glyph may move the cached others. The
@@ -168,7 +168,7 @@ void Compositor::composite(QPainter &painter, const Layer &layer, const QRect &v
     painter.restore();
 }
 
-void Compositor::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+void Compositor::drawOnScreen(QPainter &painter, const FaceCache::OpenFace &f, const SampleFace &face, int x,
                               int baseline, const ShapedRun &run, const QColor &color)
 {
     const QRect visible = visibleArea(painter);
@@ -180,7 +180,7 @@ void Compositor::drawOnScreen(QPainter &painter, const FaceCache::Face &f, const
     composite(painter, layer, visible, color);
 }
 
-void Compositor::drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+void Compositor::drawOnPaper(QPainter &painter, const FaceCache::OpenFace &f, const SampleFace &face, int x,
                              int baseline, const ShapedRun &run, const QColor &color)
 {
     QPainterPath all;
@@ -216,7 +216,7 @@ void Compositor::drawOnPaper(QPainter &painter, const FaceCache::Face &f, const 
     painter.restore();
 }
 
-void Compositor::drawLines(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x,
+void Compositor::drawLines(QPainter &painter, const FaceCache::OpenFace &f, const SampleFace &face, int x,
                            int baseline, int width, const QColor &color, bool underline, bool strikeOut)
 {
     // The face's own positions and thicknesses (post and OS/2), scaled as

@@ -4,7 +4,7 @@
 #include "GlyphCache.h"
 #include "RenderedGlyph.h"
 #include "ShapedRun.h"
-#include "TextFace.h"
+#include "SampleFace.h"
 
 #include <QColor>
 #include <QPainterPath>
@@ -42,16 +42,16 @@ public:
     // The glyphs of a run that can show in `visible` into the layer, the
     // line's origin at (x, baseline). Hold the glyph cache (GlyphCache::
     // Holding) until the layer is composited.
-    void place(Layer &layer, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+    void place(Layer &layer, const FaceCache::OpenFace &f, const SampleFace &face, int x, int baseline,
                const ShapedRun &run, const QRect &visible);
     static void composite(QPainter &painter, const Layer &layer, const QRect &visible, const QColor &color);
 
-    void drawOnScreen(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+    void drawOnScreen(QPainter &painter, const FaceCache::OpenFace &f, const SampleFace &face, int x, int baseline,
                       const ShapedRun &run, const QColor &color);
-    void drawOnPaper(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+    void drawOnPaper(QPainter &painter, const FaceCache::OpenFace &f, const SampleFace &face, int x, int baseline,
                      const ShapedRun &run, const QColor &color);
     // Underline and strike-out `width` long, at the face's own positions.
-    static void drawLines(QPainter &painter, const FaceCache::Face &f, const TextFace &face, int x, int baseline,
+    static void drawLines(QPainter &painter, const FaceCache::OpenFace &f, const SampleFace &face, int x, int baseline,
                           int width, const QColor &color, bool underline, bool strikeOut);
 
 private:

@@ -118,8 +118,8 @@ FaceCache::FaceCache() : m_memory(std::make_unique<Memory>())
 
 FaceCache::~FaceCache()
 {
-    for (std::vector<std::unique_ptr<Entry>> &dead : m_dead)
-        for (std::unique_ptr<Entry> &e : dead)
+    for (std::vector<std::unique_ptr<Entry>> &expired : m_expired)
+        for (std::unique_ptr<Entry> &e : expired)
             closeEntry(*e);
     while (!m_open.empty())
         close(m_open.begin());
@@ -222,20 +222,20 @@ void FaceCache::reserveSlots(int count)
     }
 }
 
-FaceCache::Loose FaceCache::openLoose(int slot, int id, const char *file, int index, int px)
+FaceCache::Uncached FaceCache::openUncached(int slot, int id, const char *file, int index, int px)
 {
     FT_Library library = slot <= 0 ? m_library : slot <= int(m_libraries.size()) ? m_libraries[std::size_t(slot - 1)] : nullptr;
-    Loose loose(openEntry(library, id, file, index).release(), Closer{this});
-    if (loose)
-        loose->slot = std::max(slot, 0);
-    if (loose && !setSize(*loose, px))
-        loose.reset();
-    return loose;
+    Uncached uncached(openEntry(library, id, file, index).release(), Closer{this});
+    if (uncached)
+        uncached->slot = std::max(slot, 0);
+    if (uncached && !setSize(*uncached, px))
+        uncached.reset();
+    return uncached;
 }
 
-FaceCache::Face FaceCache::faceOf(const Entry &e)
+FaceCache::OpenFace FaceCache::faceOf(const Entry &e)
 {
-    Face out;
+    OpenFace out;
     out.ft = e.ft;
     out.hb = e.hb;
     out.serial = e.serial;
@@ -258,20 +258,20 @@ void FaceCache::readAhead(const char *file)
     ::close(fd);
 }
 
-FaceCache::Face FaceCache::faceOf(const Loose &loose)
+FaceCache::OpenFace FaceCache::faceOf(const Uncached &uncached)
 {
-    return loose ? faceOf(*loose) : Face{};
+    return uncached ? faceOf(*uncached) : OpenFace{};
 }
 
-FaceCache::Face FaceCache::adopt(Loose loose)
+FaceCache::OpenFace FaceCache::keep(Uncached uncached)
 {
-    if (!loose)
+    if (!uncached)
         return {};
-    if (auto it = m_byId.find(loose->id); it != m_byId.end()) {
-        bury(std::move(loose));
+    if (auto it = m_byId.find(uncached->id); it != m_byId.end()) {
+        discard(std::move(uncached));
         return faceOf(***it);
     }
-    const Face out = faceOf(*insert(std::unique_ptr<Entry>(loose.release())));
+    const OpenFace out = faceOf(*insert(std::unique_ptr<Entry>(uncached.release())));
     trim();
     return out;
 }
@@ -321,7 +321,7 @@ bool FaceCache::setSize(Entry &e, int px)
     return true;
 }
 
-FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
+FaceCache::OpenFace FaceCache::acquire(int id, const char *file, int index, int px)
 {
     if (m_failed.contains(id))
         return {};
@@ -335,7 +335,7 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
             m_open.splice(m_open.begin(), m_open, pos);
             e = pos->get();
         } else {
-            retire(pos);
+            evict(pos);
         }
     }
     if (!e) {
@@ -351,36 +351,36 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
         markFailed(id);
         return {};
     }
-    const Face out = faceOf(*e);
+    const OpenFace out = faceOf(*e);
     trim();
     return out;
 }
 
-void FaceCache::bury(Loose loose)
+void FaceCache::discard(Uncached uncached)
 {
-    if (!loose)
+    if (!uncached)
         return;
-    std::unique_ptr<Entry> e(loose.release());
+    std::unique_ptr<Entry> e(uncached.release());
     if (e->slot <= 0) {
         closeEntry(*e);
         return;
     }
-    if (int(m_dead.size()) <= e->slot)
-        m_dead.resize(std::size_t(e->slot) + 1);
-    m_dead[std::size_t(e->slot)].push_back(std::move(e));
-    ++m_deadCount;
+    if (int(m_expired.size()) <= e->slot)
+        m_expired.resize(std::size_t(e->slot) + 1);
+    m_expired[std::size_t(e->slot)].push_back(std::move(e));
+    ++m_expiredCount;
 }
 
-void FaceCache::retire(std::list<std::unique_ptr<Entry>>::iterator it)
+void FaceCache::evict(std::list<std::unique_ptr<Entry>>::iterator it)
 {
     if ((*it)->slot <= 0) {
         close(it);
         return;
     }
     m_byId.remove((*it)->id);
-    Loose loose(it->release(), Closer{this});
+    Uncached uncached(it->release(), Closer{this});
     m_open.erase(it);
-    bury(std::move(loose));
+    discard(std::move(uncached));
 }
 
 void FaceCache::trim()
@@ -389,18 +389,18 @@ void FaceCache::trim()
         return;
     // The face just used stays, whatever it costs. Over the bytes, faces
     // waiting to close are let go first.
-    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || (bytes() > MaxBytes && m_deadCount == 0)))
-        retire(std::prev(m_open.end()));
+    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || (bytes() > MaxBytes && m_expiredCount == 0)))
+        evict(std::prev(m_open.end()));
 }
 
-std::vector<FaceCache::Loose> FaceCache::takeDead(int slot)
+std::vector<FaceCache::Uncached> FaceCache::takeExpired(int slot)
 {
-    std::vector<Loose> taken;
-    if (!hasDead(slot))
+    std::vector<Uncached> taken;
+    if (!hasExpired(slot))
         return taken;
-    for (std::unique_ptr<Entry> &e : m_dead[std::size_t(slot)])
+    for (std::unique_ptr<Entry> &e : m_expired[std::size_t(slot)])
         taken.emplace_back(e.release(), Closer{this});
-    m_deadCount -= int(taken.size());
-    m_dead[std::size_t(slot)].clear();
+    m_expiredCount -= int(taken.size());
+    m_expired[std::size_t(slot)].clear();
     return taken;
 }

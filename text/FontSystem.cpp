@@ -121,15 +121,15 @@ struct FontSystem::Impl {
     {
         return catalogue.resolve(s.family, s.style.bold, s.style.italic);
     }
-    TextFace textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r);
+    SampleFace textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r);
     // The face of a sample font, or nothing when no face is installed. The
     // last one is kept: a map paint asks for one face 224 times.
-    std::optional<TextFace> sampleFace(const FontSpec &s, int dpi);
+    std::optional<SampleFace> sampleFace(const FontSpec &s, int dpi);
     struct LastFace {
         QString family;
         bool bold = false, italic = false;
         int px = 0;
-        std::optional<TextFace> face;
+        std::optional<SampleFace> face;
     };
     std::optional<LastFace> lastFace;
     FaceMetrics &read(int face);
@@ -146,7 +146,7 @@ FaceMetrics &FontSystem::Impl::read(int face)
     FaceMetrics &m = metrics[std::size_t(face)];
     if (m.source != FaceMetrics::Source::Unread)
         return m;
-    const FaceCatalogue::Face &f = catalogue.face(face);
+    const FaceCatalogue::FaceRecord &f = catalogue.face(face);
     FileSource source(f.file);
     if (source.ok() && readSfntMetrics(source, f.index, m.tables)) {
         m.source = FaceMetrics::Source::Tables;
@@ -154,7 +154,7 @@ FaceMetrics &FontSystem::Impl::read(int face)
         return m;
     }
     m.source = FaceMetrics::Source::FreeType;
-    TextFace probe;
+    SampleFace probe;
     probe.id = face;
     probe.file = f.file;
     probe.index = f.index;
@@ -168,8 +168,8 @@ FaceMetrics &FontSystem::Impl::read(int face)
 // face with strikes only scales the nearest strike's.
 std::optional<FontSystem::LineMetrics> FontSystem::Impl::sizedMetrics(int faceId, int px)
 {
-    const FaceCatalogue::Face &rec = catalogue.face(faceId);
-    const FaceCache::Face f = engine.faces().acquire(faceId, rec.file, rec.index, px);
+    const FaceCatalogue::FaceRecord &rec = catalogue.face(faceId);
+    const FaceCache::OpenFace f = engine.faces().acquire(faceId, rec.file, rec.index, px);
     if (!f)
         return std::nullopt;
     FT_Face face = f.ft;
@@ -224,10 +224,10 @@ FontSystem::LineMetrics FontSystem::Impl::interfaceMetrics(int px)
     return {fm.ascent(), fm.descent()};
 }
 
-TextFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r)
+SampleFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r)
 {
-    TextFace t;
-    const FaceCatalogue::Face &f = catalogue.face(r.face);
+    SampleFace t;
+    const FaceCatalogue::FaceRecord &f = catalogue.face(r.face);
     t.id = r.face;
     t.file = f.file;
     t.index = f.index;
@@ -242,14 +242,14 @@ TextFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalo
     return t;
 }
 
-std::optional<TextFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dpi)
+std::optional<SampleFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dpi)
 {
     const int px = pixelSize(s, dpi);
     if (lastFace && lastFace->px == px && lastFace->bold == s.style.bold && lastFace->italic == s.style.italic
         && lastFace->family == s.family)
         return lastFace->face;
     const FaceCatalogue::Resolution r = resolve(s);
-    std::optional<TextFace> face;
+    std::optional<SampleFace> face;
     if (r.face >= 0)
         face = textFace(s, dpi, r);
     lastFace = LastFace{s.family, s.style.bold, s.style.italic, px, face};
@@ -318,7 +318,7 @@ QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily();
 
 TextEngine &FontSystem::engine() { return d->engine; }
 
-std::optional<TextFace> FontSystem::textFace(const FontSpec &request, int dpi)
+std::optional<SampleFace> FontSystem::textFace(const FontSpec &request, int dpi)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
     if (r.face < 0)
@@ -334,12 +334,12 @@ int FontSystem::pixelSize(const FontSpec &request, int dpi)
     return int(std::clamp<std::int64_t>(px, 1, MaxPixelSize));
 }
 
-FontSystem::Face FontSystem::resolve(const FontSpec &request)
+FontSystem::ResolvedFace FontSystem::resolve(const FontSpec &request)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
-    Face out;
+    ResolvedFace out;
     if (r.face >= 0) {
-        const FaceCatalogue::Face &f = d->catalogue.face(r.face);
+        const FaceCatalogue::FaceRecord &f = d->catalogue.face(r.face);
         out.file = QString::fromUtf8(f.file);
         out.index = f.index;
         out.qtFamily = d->catalogue.qtFamilyOf(r.face);
@@ -377,7 +377,7 @@ bool FontSystem::isSymbolFont(const FontSpec &request)
 
 std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QStringView text)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
     return d->engine.width(*face, text);
@@ -385,7 +385,7 @@ std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QSt
 
 std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int dpi, const QStringList &texts)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
     return d->engine.widths(*face, texts);
@@ -403,7 +403,7 @@ TextEngine::Paint paintOf(const FontSpec &request, const QColor &background, boo
 std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                           QStringView text, const QColor &background, bool paper)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
     return d->engine.draw(painter, *face, x, top, text, paintOf(request, background, paper));
@@ -412,7 +412,7 @@ std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &req
 bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
                              const QStringList &texts, const QColor &background)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return false;
     return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, false));
@@ -423,7 +423,7 @@ void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &reque
     std::vector<TextEngine::Request> prepared;
     prepared.reserve(requests.size());
     for (const SampleRequest &s : requests)
-        if (const std::optional<TextFace> face = d->sampleFace(s.font, dpi))
+        if (const std::optional<SampleFace> face = d->sampleFace(s.font, dpi))
             prepared.push_back({*face, s.text, s.x, s.left, s.right, s.paper});
     if (d->engine.preparing())
         d->engine.submit(std::move(prepared));

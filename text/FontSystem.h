@@ -13,7 +13,7 @@
 
 class QPainter;
 class TextEngine;
-struct TextFace;
+struct SampleFace;
 
 // The way from a FontSpec to what draws it. A sample font resolves through
 // fontconfig to a face, measured and drawn by our own text engine; the
@@ -103,7 +103,7 @@ public:
 
     // The face a request's family, weight and slant resolve to, and what the
     // font system adds to it: bold and oblique where the face lacks them.
-    struct Face {
+    struct ResolvedFace {
         QString file;          // empty when no font is installed at all
         int index = 0;
         QString qtFamily;      // the family name Qt knows the face by
@@ -111,11 +111,11 @@ public:
         bool syntheticBold = false;
         bool syntheticItalic = false;
     };
-    Face resolve(const FontSpec &request);
+    ResolvedFace resolve(const FontSpec &request);
 
     // What the engine draws a sample font with; nothing when no face is
     // installed at all.
-    std::optional<TextFace> textFace(const FontSpec &request, int dpi);
+    std::optional<SampleFace> textFace(const FontSpec &request, int dpi);
     TextEngine &engine();
 
 private:

@@ -64,7 +64,7 @@ void GlyphCache::store(const Key &key, RenderedGlyph &&g)
         dropHalf(std::move(*gone));
 }
 
-const RenderedGlyph &GlyphCache::glyphNotNewer(const Key &key, const FaceCache::Face &f, const TextFace &face,
+const RenderedGlyph &GlyphCache::glyphNotNewer(const Key &key, const FaceCache::OpenFace &f, const SampleFace &face,
                                                std::uint32_t id, bool paper)
 {
     if (auto it = m_old.glyphs.find(key); it != m_old.glyphs.end()) {

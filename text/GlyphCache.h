@@ -3,7 +3,7 @@
 #include "FaceCache.h"
 #include "GlyphBlocks.h"
 #include "RenderedGlyph.h"
-#include "TextFace.h"
+#include "SampleFace.h"
 
 #include <QHash>
 
@@ -31,7 +31,7 @@ public:
     };
     // What a glyph's rendering depends on besides the face, its size and
     // the glyph: the target and fontconfig's settings.
-    static std::uint32_t modeOf(const TextFace &face, bool paper)
+    static std::uint32_t modeOf(const SampleFace &face, bool paper)
     {
         const FaceCatalogue::Rendering &r = face.rendering;
         return (paper ? 1u : 0u) | (face.bold ? 2u : 0u) | (face.oblique ? 4u : 0u) | (r.antialias ? 8u : 0u)
@@ -46,7 +46,7 @@ public:
 
     // The glyph of an open face, rendered here when it is not cached. The
     // reference is valid until the next glyph is stored.
-    const RenderedGlyph &glyph(const FaceCache::Face &f, const TextFace &face, std::uint32_t id, bool paper)
+    const RenderedGlyph &glyph(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t id, bool paper)
     {
         const Key key{f.serial, id, modeOf(face, paper), f.px};
         if (auto it = m_new.glyphs.constFind(key); it != m_new.glyphs.constEnd())
@@ -99,7 +99,7 @@ private:
 
     // glyph() for one not in the newer half: moved from the older, or
     // rendered.
-    const RenderedGlyph &glyphNotNewer(const Key &key, const FaceCache::Face &f, const TextFace &face,
+    const RenderedGlyph &glyphNotNewer(const Key &key, const FaceCache::OpenFace &f, const SampleFace &face,
                                        std::uint32_t id, bool paper);
     void dropHalf(Half &&half);
 

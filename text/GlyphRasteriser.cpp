@@ -104,13 +104,13 @@ QPainterPath GlyphRasteriser::missingBox(int advance, int ascent, int px)
     return p;
 }
 
-int GlyphRasteriser::boldStrength(const FaceCache::Face &f)
+int GlyphRasteriser::boldStrength(const FaceCache::OpenFace &f)
 {
     // As FreeType's own emboldening: a 24th of the em.
     return int(FT_MulFix(f.ft->units_per_EM, f.ft->size->metrics.y_scale) / 24);
 }
 
-RenderedGlyph GlyphRasteriser::render(const FaceCache::Face &f, const TextFace &face, std::uint32_t id,
+RenderedGlyph GlyphRasteriser::render(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t id,
                                       bool paper, GlyphBlocks &into)
 {
     RenderedGlyph g;

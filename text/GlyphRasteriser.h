@@ -3,7 +3,7 @@
 #include "FaceCache.h"
 #include "GlyphBlocks.h"
 #include "RenderedGlyph.h"
-#include "TextFace.h"
+#include "SampleFace.h"
 
 #include <QPainterPath>
 
@@ -16,10 +16,10 @@ class GlyphRasteriser {
 public:
     // The glyph rendered, its bits taken from `into`; failed when FreeType
     // cannot load or render it, or it is far too large to be a real glyph.
-    static RenderedGlyph render(const FaceCache::Face &f, const TextFace &face, std::uint32_t glyph, bool paper,
+    static RenderedGlyph render(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t glyph, bool paper,
                                 GlyphBlocks &into);
     // Synthetic bold's widening, in 26.6 at the face's size.
-    static int boldStrength(const FaceCache::Face &f);
+    static int boldStrength(const FaceCache::OpenFace &f);
     // The hollow box that stands for a glyph that cannot be drawn, with the
     // baseline at y = 0, `advance` wide.
     static QPainterPath missingBox(int advance, int ascent, int px);

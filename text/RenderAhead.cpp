@@ -53,15 +53,15 @@ RenderAhead::RenderAhead(FaceCache &faces, GlyphCache &glyphs, ShapedRunCache &r
 {
 }
 
-FaceCache::Face RenderAhead::acquire(const TextFace &face)
+FaceCache::OpenFace RenderAhead::acquire(const SampleFace &face)
 {
-    const FaceCache::Face f = m_faces.acquire(face.id, face.file, face.index, face.pixels());
-    if (m_faces.deadCount() > 0)
-        closeDead();
+    const FaceCache::OpenFace f = m_faces.acquire(face.id, face.file, face.index, face.pixels());
+    if (m_faces.expiredCount() > 0)
+        closeExpired();
     return f;
 }
 
-quint64 RenderAhead::groupOf(const TextFace &face, bool paper)
+quint64 RenderAhead::groupOf(const SampleFace &face, bool paper)
 {
     return (quint64(quint32(face.id)) << 32) | (quint64(face.pixels()) << 9) | GlyphCache::modeOf(face, paper);
 }
@@ -70,12 +70,12 @@ quint64 RenderAhead::groupOf(const TextFace &face, bool paper)
 // does not have the face open yet, else a copy closed afterwards), the
 // texts shaped or the glyphs given, rendered.
 struct RenderAhead::Job {
-    const TextFace *face = nullptr;
+    const SampleFace *face = nullptr;
     std::vector<const SampleRequest *> texts;   // shaped here when the face is not open
     std::vector<ShapedRun> runs;                // of the texts, in order
     std::vector<std::uint32_t> glyphs;          // to render
     std::optional<std::uint64_t> serial;        // the open face's, for a copy
-    FaceCache::Loose loose;
+    FaceCache::Uncached uncached;
     std::vector<std::pair<std::uint32_t, RenderedGlyph>> rendered;
     GlyphBlocks bits;                           // of the glyphs rendered
     bool paper = false;                         // outlines, not masks
@@ -86,11 +86,11 @@ struct RenderAhead::Job {
 void RenderAhead::run(Job &job, int slot)
 {
     try {
-        const TextFace &face = *job.face;
-        job.loose = m_faces.openLoose(slot, face.id, face.file, face.index, face.pixels());
-        if (!job.loose)
+        const SampleFace &face = *job.face;
+        job.uncached = m_faces.openUncached(slot, face.id, face.file, face.index, face.pixels());
+        if (!job.uncached)
             return;
-        const FaceCache::Face f = FaceCache::faceOf(job.loose);
+        const FaceCache::OpenFace f = FaceCache::faceOf(job.uncached);
         if (!job.texts.empty()) {
             TextShaper shaper;
             std::unordered_set<std::uint32_t> seen;
@@ -112,7 +112,7 @@ void RenderAhead::run(Job &job, int slot)
         job.bits.clear();
     }
     if (job.serial)
-        job.loose.reset();
+        job.uncached.reset();
 }
 
 void RenderAhead::setThreads(int threads)
@@ -220,16 +220,16 @@ void RenderAhead::giveSlot(int slot)
 
 // Faces pushed out of the cache are closed by a helper holding their slot,
 // while this thread goes on painting.
-void RenderAhead::closeDead()
+void RenderAhead::closeExpired()
 {
-    if (!m_pool || m_faces.deadCount() == 0)
+    if (!m_pool || m_faces.expiredCount() == 0)
         return;
     for (int slot = 1; slot <= m_slotsMade; ++slot) {
-        if (!m_faces.hasDead(slot) || !takeSlot(slot))
+        if (!m_faces.hasExpired(slot) || !takeSlot(slot))
             continue;
-        auto dead = std::make_shared<std::vector<FaceCache::Loose>>(m_faces.takeDead(slot));
-        m_pool->start([this, slot, dead] {
-            dead->clear();
+        auto expired = std::make_shared<std::vector<FaceCache::Uncached>>(m_faces.takeExpired(slot));
+        m_pool->start([this, slot, expired] {
+            expired->clear();
             giveSlot(slot);
         });
     }
@@ -264,7 +264,7 @@ void RenderAhead::submit(std::vector<SampleRequest> requests)
     std::vector<quint64> groupOfJob;
     for (const quint64 key : order) {
         const std::vector<const SampleRequest *> &texts = groups[key];
-        const TextFace &face = texts.front()->face;
+        const SampleFace &face = texts.front()->face;
         const bool paper = texts.front()->paper;
         if (!m_faces.openSerial(face.id)) {
             auto job = std::make_unique<Job>();
@@ -276,7 +276,7 @@ void RenderAhead::submit(std::vector<SampleRequest> requests)
             continue;
         }
         // An open face: the glyphs it still lacks, split over copies of it.
-        const FaceCache::Face f = acquire(face);
+        const FaceCache::OpenFace f = acquire(face);
         if (!f)
             continue;
         GlyphCache::Key k{f.serial, 0, GlyphCache::modeOf(face, paper), f.px};
@@ -387,17 +387,17 @@ void RenderAhead::settle(Session &s, std::size_t end)
     }
     for (std::size_t i = s.taken; i < end; ++i) {
         Job &job = *s.jobs[i];
-        const TextFace &face = *job.face;
+        const SampleFace &face = *job.face;
         std::uint64_t serial = 0;
         if (job.abandoned) {
             continue;
         } else if (job.serial) {
             serial = *job.serial;
-        } else if (!job.loose) {
+        } else if (!job.uncached) {
             m_faces.markFailed(face.id);
             continue;
         } else {
-            FaceCache::Face f = m_faces.adopt(std::move(job.loose));
+            FaceCache::OpenFace f = m_faces.keep(std::move(job.uncached));
             if (!f)
                 continue;
             serial = f.serial;
@@ -419,12 +419,12 @@ void RenderAhead::settle(Session &s, std::size_t end)
     }
     // A face not taken in is left to its slot's thread.
     for (std::size_t i = s.taken; i < end; ++i)
-        m_faces.bury(std::move(s.jobs[i]->loose));
+        m_faces.discard(std::move(s.jobs[i]->uncached));
     s.taken = end;
     s.pending.removeIf([end](const auto &group) { return group.value() <= end; });
 }
 
-void RenderAhead::settleFor(const TextFace &face, bool paper)
+void RenderAhead::settleFor(const SampleFace &face, bool paper)
 {
     if (!preparing() || m_session->pending.isEmpty())
         return;
@@ -447,5 +447,5 @@ void RenderAhead::finish()
     s.taken = 0;
     s.pending.clear();
     m_faces.trim();
-    closeDead();
+    closeExpired();
 }

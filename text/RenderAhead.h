@@ -2,7 +2,7 @@
 
 #include "FaceCache.h"
 #include "SampleRequest.h"
-#include "TextFace.h"
+#include "SampleFace.h"
 
 #include <QtGlobal>
 
@@ -39,16 +39,16 @@ public:
 
     // Before drawing in a face: the rendering ahead of its glyphs, if any
     // is under way, finished and taken in.
-    void settleFor(const TextFace &face, bool paper);
+    void settleFor(const SampleFace &face, bool paper);
     // The face opened in the cache; faces the cache pushed out meanwhile
     // are handed to helpers to close.
-    FaceCache::Face acquire(const TextFace &face);
+    FaceCache::OpenFace acquire(const SampleFace &face);
 
 private:
     struct Job;
     struct Session;
     // The texts rendered ahead together: one face, size and rendering mode.
-    static quint64 groupOf(const TextFace &face, bool paper);
+    static quint64 groupOf(const SampleFace &face, bool paper);
     void runJobs(Session &s, int slot, std::size_t end);
     void settle(Session &s, std::size_t end);
     void run(Job &job, int slot);
@@ -57,7 +57,7 @@ private:
     int takeSlot();
     bool takeSlot(int slot);
     void giveSlot(int slot);
-    void closeDead();
+    void closeExpired();
 
     FaceCache &m_faces;
     GlyphCache &m_glyphs;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextFace.h"
+#include "SampleFace.h"
 
 #include <QString>
 
@@ -8,7 +8,7 @@
 // and the part from left to right (device pixels) visible; on paper, as
 // outlines.
 struct SampleRequest {
-    TextFace face;
+    SampleFace face;
     QString text;
     int x = 0;
     int left = 0;

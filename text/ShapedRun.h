@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextFace.h"
+#include "SampleFace.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +16,7 @@ struct PlacedGlyph {
     // Whether the glyph can show in left..right (device pixels) with the
     // text's origin at x: a reach well beyond the advance, since italics
     // and swashes overhang it.
-    bool mayShow(const TextFace &face, int x0, int left, int right) const
+    bool mayShow(const SampleFace &face, int x0, int left, int right) const
     {
         const int reach = std::max(face.px, 1) * 2;
         const int gx = x0 + x;

@@ -1,6 +1,6 @@
 #include "ShapedRunCache.h"
 
-std::optional<ShapedRunCache::Key> ShapedRunCache::keyOf(const FaceCache::Face &f, const TextFace &face,
+std::optional<ShapedRunCache::Key> ShapedRunCache::keyOf(const FaceCache::OpenFace &f, const SampleFace &face,
                                                          QStringView text)
 {
     if (text.size() > 64)

@@ -26,10 +26,10 @@ public:
     };
 
     // Nothing for a text too long to keep.
-    static std::optional<Key> keyOf(const FaceCache::Face &f, const TextFace &face, QStringView text);
+    static std::optional<Key> keyOf(const FaceCache::OpenFace &f, const SampleFace &face, QStringView text);
 
     // The text's run: the one kept, else shaped by `shaper` and kept.
-    ShapedRun shape(TextShaper &shaper, const FaceCache::Face &f, const TextFace &face, QStringView text)
+    ShapedRun shape(TextShaper &shaper, const FaceCache::OpenFace &f, const SampleFace &face, QStringView text)
     {
         std::optional<Key> key = keyOf(f, face, text);
         if (!key)

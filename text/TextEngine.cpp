@@ -11,17 +11,17 @@ TextEngine::TextEngine() = default;
 
 TextEngine::~TextEngine() = default;
 
-std::optional<TextEngine::Run> TextEngine::layout(const TextFace &face, QStringView text)
+std::optional<TextEngine::Run> TextEngine::layout(const SampleFace &face, QStringView text)
 {
-    const FaceCache::Face f = acquire(face);
+    const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return std::nullopt;
     return shape(f, face, text);
 }
 
-std::optional<int> TextEngine::width(const TextFace &face, QStringView text)
+std::optional<int> TextEngine::width(const SampleFace &face, QStringView text)
 {
-    const FaceCache::Face f = acquire(face);
+    const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return std::nullopt;
     if (text.isEmpty())
@@ -29,9 +29,9 @@ std::optional<int> TextEngine::width(const TextFace &face, QStringView text)
     return shape(f, face, text).width;
 }
 
-std::optional<QList<int>> TextEngine::widths(const TextFace &face, const QStringList &texts)
+std::optional<QList<int>> TextEngine::widths(const SampleFace &face, const QStringList &texts)
 {
-    const FaceCache::Face f = acquire(face);
+    const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return std::nullopt;
     QList<int> result;
@@ -41,9 +41,9 @@ std::optional<QList<int>> TextEngine::widths(const TextFace &face, const QString
     return result;
 }
 
-bool TextEngine::isSymbolFace(const TextFace &face)
+bool TextEngine::isSymbolFace(const SampleFace &face)
 {
-    const FaceCache::Face f = acquire(face);
+    const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return false;
     for (int i = 0; i < f.ft->num_charmaps; ++i)
@@ -52,20 +52,20 @@ bool TextEngine::isSymbolFace(const TextFace &face)
     return false;
 }
 
-const TextEngine::Glyph &TextEngine::glyph(const TextFace &face, std::uint32_t id, bool paper)
+const TextEngine::Glyph &TextEngine::glyph(const SampleFace &face, std::uint32_t id, bool paper)
 {
     m_ahead.settleFor(face, paper);
-    const FaceCache::Face f = acquire(face);
+    const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return m_glyphs.failed();
     return m_glyphs.glyph(f, face, id, paper);
 }
 
-std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
+std::optional<int> TextEngine::draw(QPainter &painter, const SampleFace &face, int x, int top, QStringView text,
                                     const Paint &paint)
 {
     m_ahead.settleFor(face, paint.paper);
-    const FaceCache::Face f = acquire(face);
+    const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return std::nullopt;
     const Run run = shape(f, face, text);
@@ -82,11 +82,11 @@ std::optional<int> TextEngine::draw(QPainter &painter, const TextFace &face, int
     return run.width;
 }
 
-bool TextEngine::drawMany(QPainter &painter, const TextFace &face, const QList<QPoint> &at,
+bool TextEngine::drawMany(QPainter &painter, const SampleFace &face, const QList<QPoint> &at,
                           const QStringList &texts, const Paint &paint)
 {
     m_ahead.settleFor(face, false);
-    const FaceCache::Face f = acquire(face);
+    const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return false;
     const QRect visible = Compositor::visibleArea(painter);

@@ -9,7 +9,7 @@
 #include "SampleRequest.h"
 #include "ShapedRun.h"
 #include "ShapedRunCache.h"
-#include "TextFace.h"
+#include "SampleFace.h"
 #include "TextShaper.h"
 
 #include <QColor>
@@ -47,9 +47,9 @@ public:
 
     // Advance of the shaped text in pixels; nothing when the face cannot be
     // opened.
-    std::optional<int> width(const TextFace &face, QStringView text);
+    std::optional<int> width(const SampleFace &face, QStringView text);
     // Advances of many texts, the face opened once for all of them.
-    std::optional<QList<int>> widths(const TextFace &face, const QStringList &texts);
+    std::optional<QList<int>> widths(const SampleFace &face, const QStringList &texts);
 
     struct Paint {
         QColor color;
@@ -60,7 +60,7 @@ public:
     };
     // The text with its line's top-left at (x, top). Nothing drawn when the
     // face cannot be opened; else the width drawn.
-    std::optional<int> draw(QPainter &painter, const TextFace &face, int x, int top, QStringView text,
+    std::optional<int> draw(QPainter &painter, const SampleFace &face, int x, int top, QStringView text,
                             const Paint &paint);
 
     // Renders ahead, on several threads, what drawing these texts will need:
@@ -85,11 +85,11 @@ public:
     // at at[i], each on its background, as draw() would draw them one by
     // one but composited at once. False, and nothing drawn, when the face
     // cannot be opened.
-    bool drawMany(QPainter &painter, const TextFace &face, const QList<QPoint> &at, const QStringList &texts,
+    bool drawMany(QPainter &painter, const SampleFace &face, const QList<QPoint> &at, const QStringList &texts,
                   const Paint &paint);
 
     // Whether the face's own character map is a Microsoft symbol map.
-    bool isSymbolFace(const TextFace &face);
+    bool isSymbolFace(const SampleFace &face);
 
     // The hollow box that stands for a glyph that cannot be drawn, with the
     // baseline at y = 0, `advance` wide.
@@ -101,17 +101,17 @@ public:
     FaceCache &faces() { return m_faces; }
 
     // The glyphs of a text as drawn, for tests and for drawing.
-    std::optional<Run> layout(const TextFace &face, QStringView text);
+    std::optional<Run> layout(const SampleFace &face, QStringView text);
 
     // The cached rendering of one glyph (screen or paper).
-    const Glyph &glyph(const TextFace &face, std::uint32_t glyph, bool paper);
+    const Glyph &glyph(const SampleFace &face, std::uint32_t glyph, bool paper);
 
 private:
     // Counters and the helpers' thread count, for tests (TextEngineTesting.h).
     friend class TextEngineTestAccess;
 
-    FaceCache::Face acquire(const TextFace &face) { return m_ahead.acquire(face); }
-    Run shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
+    FaceCache::OpenFace acquire(const SampleFace &face) { return m_ahead.acquire(face); }
+    Run shape(const FaceCache::OpenFace &f, const SampleFace &face, QStringView text)
     {
         return m_runs.shape(m_shaper, f, face, text);
     }

@@ -21,7 +21,7 @@ TextShaper::~TextShaper()
     hb_buffer_destroy(m_buffer);
 }
 
-ShapedRun TextShaper::shape(const FaceCache::Face &f, const TextFace &face, QStringView text)
+ShapedRun TextShaper::shape(const FaceCache::OpenFace &f, const SampleFace &face, QStringView text)
 {
     ShapedRun run;
     hb_buffer_t *buffer = m_buffer;

@@ -18,7 +18,7 @@ public:
 
     // The glyphs and advances, at whole pixels; synthetic bold widens each
     // advance as the glyph is widened.
-    ShapedRun shape(const FaceCache::Face &f, const TextFace &face, QStringView text);
+    ShapedRun shape(const FaceCache::OpenFace &f, const SampleFace &face, QStringView text);
 
 private:
     hb_buffer_t *m_buffer = nullptr;

@@ -124,7 +124,7 @@ private slots:
         request.family = QStringLiteral("Broken B20 Tglyf");
         request.pixelHeight = 40;
         request.isSample = true;
-        const std::optional<TextFace> face = fs.textFace(request, 96);
+        const std::optional<SampleFace> face = fs.textFace(request, 96);
         QVERIFY(face);
         TextEngine &engine = fs.engine();
         const std::optional<TextEngine::Run> run = engine.layout(*face, failing + u'H');

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TextEngine engine;
     QImage canvas(160, 64, QImage::Format_RGB32);
     for (int style = 0; style < 3; ++style) {
-        TextFace face;
+        SampleFace face;
         face.id = style;
         face.file = fontPath().c_str();
         face.index = index;

@@ -108,7 +108,7 @@ QByteArray identityOf(const QRawFont &raw)
 bool drawsResolvedFace(const FontSpec &s, QString *why)
 {
     FontSystem &fs = FontSystem::instance();
-    const FontSystem::Face face = fs.resolve(s);
+    const FontSystem::ResolvedFace face = fs.resolve(s);
     const QFont font = fs.qfont(s, 96);
     const QRawFont raw = QRawFont::fromFont(font);
     auto withoutFoundry = [](QString family) {
@@ -399,7 +399,7 @@ private slots:
     void defaultFamily()
     {
         FontSystem &fs = FontSystem::instance();
-        const FontSystem::Face def = fs.resolve(request(QStringLiteral("Default"), 12));
+        const FontSystem::ResolvedFace def = fs.resolve(request(QStringLiteral("Default"), 12));
         QVERIFY(!def.file.isEmpty());
         QCOMPARE(fs.resolve(request(QStringLiteral("DEFAULT"), 12)).file, def.file);
         QCOMPARE(fs.resolve(request(QStringLiteral("default"), 12)).file, def.file);
@@ -488,7 +488,7 @@ private slots:
         if (qEnvironmentVariable(FixtureVar) != QLatin1String("opentype"))
             QSKIP("needs URW's OpenType and Type 1 copies side by side");
         FontSystem &fs = FontSystem::instance();
-        const FontSystem::Face face = fs.resolve(request(QStringLiteral("Nimbus Sans"), 12));
+        const FontSystem::ResolvedFace face = fs.resolve(request(QStringLiteral("Nimbus Sans"), 12));
         QVERIFY2(face.file.endsWith(QLatin1String(".otf")), qPrintable(face.file));
         QCOMPARE(face.qtFamily, QStringLiteral("Nimbus Sans [UKWN]"));
         QVERIFY(!fs.installedFamilies().contains(face.qtFamily));

@@ -128,7 +128,7 @@ Reference freeTypeRendering(const Oracle &o, char32_t c, int px, bool bold, bool
     return r;
 }
 
-QImage draw(TextEngine &engine, const TextFace &face, const QString &text, const TextEngine::Paint &paint,
+QImage draw(TextEngine &engine, const SampleFace &face, const QString &text, const TextEngine::Paint &paint,
             QSize size)
 {
     QImage img(size, QImage::Format_RGB32);
@@ -228,11 +228,11 @@ private slots:
         const QString fcName = family == QLatin1String("Default") ? fs.defaultFamily() : family;
         const Oracle oracle = fontconfigMatch(fcName, bold, italic);
         QVERIFY(!oracle.file.isEmpty());
-        const FontSystem::Face resolved = fs.resolve(sample(family, 12, bold, italic));
+        const FontSystem::ResolvedFace resolved = fs.resolve(sample(family, 12, bold, italic));
         QCOMPARE(QFile::encodeName(resolved.file), oracle.file);
         QCOMPARE(resolved.index, oracle.index);
         for (int px : {13, 40}) {
-            const std::optional<TextFace> face = fs.textFace(sample(family, px, bold, italic), 96);
+            const std::optional<SampleFace> face = fs.textFace(sample(family, px, bold, italic), 96);
             QVERIFY(face);
             const QString text = QStringLiteral("Rg&");
             const std::optional<TextEngine::Run> run = fs.engine().layout(*face, text);
@@ -264,8 +264,8 @@ private slots:
         QFETCH(bool, synthetic);
         FontSystem &fs = FontSystem::instance();
         for (int px : {12, 48}) {
-            const TextFace regular = *fs.textFace(sample(family, px), 96);
-            const TextFace bold = *fs.textFace(sample(family, px, true), 96);
+            const SampleFace regular = *fs.textFace(sample(family, px), 96);
+            const SampleFace bold = *fs.textFace(sample(family, px, true), 96);
             QCOMPARE(bold.bold, synthetic);
             const QString word = QStringLiteral("Handgloves");
             const QSize size(px * 10, px * 2);
@@ -281,7 +281,7 @@ private slots:
     void underlineAndStrikeOut()
     {
         FontSystem &fs = FontSystem::instance();
-        const TextFace face = *fs.textFace(sample(QStringLiteral("Liberation Serif"), 40), 96);
+        const SampleFace face = *fs.textFace(sample(QStringLiteral("Liberation Serif"), 40), 96);
         const QString blanks(6, u' ');
         const QSize size(300, 80);
         const int baseline = 4 + face.ascent;
@@ -311,7 +311,7 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         for (bool italic : {false, true}) {
-            const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans Light"), 60, true, italic), 96);
+            const SampleFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans Light"), 60, true, italic), 96);
             const TextEngine::Run run = *fs.engine().layout(face, QStringLiteral("W"));
             const TextEngine::Glyph &screen = fs.engine().glyph(face, run.glyphs[0].glyph, false);
             const QRectF mask(screen.left, -screen.top, screen.width, screen.height);
@@ -340,7 +340,7 @@ private slots:
         if (!QFile::exists(QString::fromLatin1(file)))
             QFAIL("fonts-noto-color-emoji is not installed");
         TextEngine engine;
-        TextFace face;
+        SampleFace face;
         face.id = 0;
         face.file = file.constData();
         face.index = 0;
@@ -376,7 +376,7 @@ private slots:
         // taken again by the next glyphs.
         TextEngineTestAccess::setThreads(many, 1);
         TextEngineTestAccess::setThreads(alone, 1);
-        const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 600), 96);
+        const SampleFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 600), 96);
         // The first row shows; the rest are placed below it, out of sight.
         const int cell = 720, columns = 8;
         QStringList texts;
@@ -435,10 +435,10 @@ private slots:
         // A row per family, and one that names a file that is not there.
         std::vector<TextEngine::Request> rows;
         for (const QString &family : fs.installedFamilies()) {
-            const TextFace face = *fs.textFace(sample(family, 17, bold, italic), 96);
+            const SampleFace face = *fs.textFace(sample(family, 17, bold, italic), 96);
             rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width(), paper});
         }
-        TextFace missing = rows.front().face;
+        SampleFace missing = rows.front().face;
         missing.id = 1 << 20;
         missing.file = "/nonexistent/quorvel-missing.ttf";
         rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width(), paper});
@@ -453,7 +453,7 @@ private slots:
         QVERIFY2(rowsWrong.isEmpty(), qPrintable(rowsWrong));
 
         // The map: the face is open (measured), its cells rendered on copies.
-        const TextFace mapFace = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 23, bold, italic), 96);
+        const SampleFace mapFace = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 23, bold, italic), 96);
         const QStringList cells = latinCells();
         QVERIFY(ahead.widths(mapFace, cells));
         std::vector<TextEngine::Request> map;
@@ -481,7 +481,7 @@ private slots:
         for (qsizetype i = 0; i < families.size(); ++i)
             (i % 2 ? second : first)
                 .push_back({*fs.textFace(sample(families.at(i), 21), 96), families.at(i) + QStringLiteral(" Qz"), 2, 0, 300});
-        const TextFace mapFace = *fs.textFace(sample(families.at(1), 15), 96);
+        const SampleFace mapFace = *fs.textFace(sample(families.at(1), 15), 96);
         for (const QString &c : latinCells())
             cells.push_back({mapFace, c, 1, 0, 30});
         ahead.begin();
@@ -537,16 +537,16 @@ private slots:
         TextEngine plain, ahead;
         TextEngineTestAccess::setThreads(plain, 1);
         TextEngineTestAccess::setThreads(ahead, 4);
-        const TextFace base = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 14), 96);
+        const SampleFace base = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 14), 96);
         std::vector<TextEngine::Request> rows;
         for (int i = 0; i < FaceCache::MaxFaces + 40; ++i) {
-            TextFace face = base;
+            SampleFace face = base;
             face.id = 5000 + i;   // one file under many names: each its own face
             rows.push_back({face, QStringLiteral("Row %1 of many").arg(i), 2, 0, 200});
         }
         ahead.prepare(rows);
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
-        QCOMPARE(ahead.faces().deadCount(), 0);
+        QCOMPARE(ahead.faces().expiredCount(), 0);
         QTRY_VERIFY(ahead.faces().bytes() <= FaceCache::MaxBytes);
         for (const TextEngine::Request &r : rows)
             QVERIFY2(drawsAlike(plain, ahead, r, QSize(200, 30), 2), qPrintable(r.text));

@@ -7,7 +7,7 @@
 // What the engine draws a sample with: the face fontconfig picked, at a
 // pixel size, with the bold and oblique the font system adds to it and the
 // line's ascent and descent (from the line-height rule).
-struct TextFace {
+struct SampleFace {
     int id = -1;
     const char *file = nullptr;
     int index = 0;
