@@ -129,7 +129,7 @@ void Compositor::place(Layer &layer, const FaceCache::OpenFace &f, const SampleF
         if (!pl.mayShow(face, x, visible.left(), visible.x() + visible.width()))
             continue;
         const int gx = x + pl.x, gy = baseline + pl.y;
-        const RenderedGlyph &g = m_glyphs.glyph(f, face, pl.glyph, false);
+        const RenderedGlyph &g = m_glyphs.glyph(f, face, pl.glyph, RenderTarget::Screen);
         Piece piece;
         if (g.failed) {
             piece.box = GlyphRasteriser::missingBox(pl.advance, face.ascent, face.px).translated(gx, gy);
@@ -188,7 +188,7 @@ void Compositor::drawOnPaper(QPainter &painter, const FaceCache::OpenFace &f, co
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const PlacedGlyph &pl : run.glyphs) {
         const int gx = x + pl.x, gy = baseline + pl.y;
-        const RenderedGlyph &g = m_glyphs.glyph(f, face, pl.glyph, true);
+        const RenderedGlyph &g = m_glyphs.glyph(f, face, pl.glyph, RenderTarget::Paper);
         if (g.failed) {
             all.addPath(GlyphRasteriser::missingBox(pl.advance, face.ascent, face.px).translated(gx, gy));
         } else if (!g.path.isEmpty()) {

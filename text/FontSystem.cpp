@@ -393,20 +393,20 @@ std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int 
 
 namespace {
 
-TextEngine::Paint paintOf(const FontSpec &request, const QColor &background, bool paper)
+TextEngine::Paint paintOf(const FontSpec &request, const QColor &background, RenderTarget target)
 {
-    return {request.color, background, request.style.underline, request.style.strikeOut, paper};
+    return {request.color, background, request.style.underline, request.style.strikeOut, target};
 }
 
 } // namespace
 
 std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
-                                          QStringView text, const QColor &background, bool paper)
+                                          QStringView text, const QColor &background, RenderTarget target)
 {
     const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
-    return d->engine.draw(painter, *face, x, top, text, paintOf(request, background, paper));
+    return d->engine.draw(painter, *face, x, top, text, paintOf(request, background, target));
 }
 
 bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
@@ -415,16 +415,18 @@ bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi
     const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return false;
-    return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, false));
+    return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, RenderTarget::Screen));
 }
 
-void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &requests)
+void FontSystem::prepareSamples(int dpi, std::vector<SampleRequest> requests)
 {
-    std::vector<TextEngine::Request> prepared;
+    std::vector<SampleRequest> prepared;
     prepared.reserve(requests.size());
-    for (const SampleRequest &s : requests)
-        if (const std::optional<SampleFace> face = d->sampleFace(s.font, dpi))
-            prepared.push_back({*face, s.text, s.x, s.left, s.right, s.paper});
+    for (SampleRequest &s : requests)
+        if (const std::optional<SampleFace> face = d->sampleFace(s.font, dpi)) {
+            s.face = *face;
+            prepared.push_back(std::move(s));
+        }
     if (d->engine.preparing())
         d->engine.submit(std::move(prepared));
     else

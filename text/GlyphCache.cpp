@@ -65,7 +65,7 @@ void GlyphCache::store(const Key &key, RenderedGlyph &&g)
 }
 
 const RenderedGlyph &GlyphCache::glyphNotNewer(const Key &key, const FaceCache::OpenFace &f, const SampleFace &face,
-                                               std::uint32_t id, bool paper)
+                                               std::uint32_t id, RenderTarget target)
 {
     if (auto it = m_old.glyphs.find(key); it != m_old.glyphs.end()) {
         // Its bits stay in the older half's blocks until that half goes:
@@ -76,7 +76,7 @@ const RenderedGlyph &GlyphCache::glyphNotNewer(const Key &key, const FaceCache::
         store(key, std::move(g));
     } else {
         ++m_rendersHere;
-        store(key, GlyphRasteriser::render(f, face, id, paper, m_scratch));
+        store(key, GlyphRasteriser::render(f, face, id, target, m_scratch));
         m_scratch.clear();
     }
     return *m_new.glyphs.constFind(key);

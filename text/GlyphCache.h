@@ -2,6 +2,7 @@
 
 #include "FaceCache.h"
 #include "GlyphBlocks.h"
+#include "RenderTarget.h"
 #include "RenderedGlyph.h"
 #include "SampleFace.h"
 
@@ -31,10 +32,10 @@ public:
     };
     // What a glyph's rendering depends on besides the face, its size and
     // the glyph: the target and fontconfig's settings.
-    static std::uint32_t modeOf(const SampleFace &face, bool paper)
+    static std::uint32_t modeOf(const SampleFace &face, RenderTarget target)
     {
         const FaceCatalogue::Rendering &r = face.rendering;
-        return (paper ? 1u : 0u) | (face.bold ? 2u : 0u) | (face.oblique ? 4u : 0u) | (r.antialias ? 8u : 0u)
+        return (target == RenderTarget::Paper ? 1u : 0u) | (face.bold ? 2u : 0u) | (face.oblique ? 4u : 0u) | (r.antialias ? 8u : 0u)
              | (r.hinting ? 16u : 0u) | (r.autohint ? 32u : 0u) | (std::uint32_t(r.hintStyle & 3) << 6)
              | (r.hasMatrix ? 256u : 0u);
     }
@@ -46,12 +47,13 @@ public:
 
     // The glyph of an open face, rendered here when it is not cached. The
     // reference is valid until the next glyph is stored.
-    const RenderedGlyph &glyph(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t id, bool paper)
+    const RenderedGlyph &glyph(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t id,
+                               RenderTarget target)
     {
-        const Key key{f.serial, id, modeOf(face, paper), f.px};
+        const Key key{f.serial, id, modeOf(face, target), f.px};
         if (auto it = m_new.glyphs.constFind(key); it != m_new.glyphs.constEnd())
             return *it;
-        return glyphNotNewer(key, f, face, id, paper);
+        return glyphNotNewer(key, f, face, id, target);
     }
     bool cached(const Key &key) const { return m_new.glyphs.contains(key) || m_old.glyphs.contains(key); }
     // Into the newer half; its bits are copied into that half's blocks,
@@ -100,7 +102,7 @@ private:
     // glyph() for one not in the newer half: moved from the older, or
     // rendered.
     const RenderedGlyph &glyphNotNewer(const Key &key, const FaceCache::OpenFace &f, const SampleFace &face,
-                                       std::uint32_t id, bool paper);
+                                       std::uint32_t id, RenderTarget target);
     void dropHalf(Half &&half);
 
     Half m_new, m_old;

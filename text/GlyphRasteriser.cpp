@@ -111,7 +111,7 @@ int GlyphRasteriser::boldStrength(const FaceCache::OpenFace &f)
 }
 
 RenderedGlyph GlyphRasteriser::render(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t id,
-                                      bool paper, GlyphBlocks &into)
+                                      RenderTarget target, GlyphBlocks &into)
 {
     RenderedGlyph g;
     g.failed = true;
@@ -126,6 +126,7 @@ RenderedGlyph GlyphRasteriser::render(const FaceCache::OpenFace &f, const Sample
     }
     FT_Set_Transform(ft, &matrix, nullptr);
 
+    const bool paper = target == RenderTarget::Paper;
     FT_Int32 flags = FT_LOAD_COLOR;
     if (paper) {
         flags |= FT_LOAD_NO_HINTING;

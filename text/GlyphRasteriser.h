@@ -2,6 +2,7 @@
 
 #include "FaceCache.h"
 #include "GlyphBlocks.h"
+#include "RenderTarget.h"
 #include "RenderedGlyph.h"
 #include "SampleFace.h"
 
@@ -16,7 +17,8 @@ class GlyphRasteriser {
 public:
     // The glyph rendered, its bits taken from `into`; failed when FreeType
     // cannot load or render it, or it is far too large to be a real glyph.
-    static RenderedGlyph render(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t glyph, bool paper,
+    static RenderedGlyph render(const FaceCache::OpenFace &f, const SampleFace &face, std::uint32_t glyph,
+                                RenderTarget target,
                                 GlyphBlocks &into);
     // Synthetic bold's widening, in 26.6 at the face's size.
     static int boldStrength(const FaceCache::OpenFace &f);

@@ -61,9 +61,9 @@ FaceCache::OpenFace RenderAhead::acquire(const SampleFace &face)
     return f;
 }
 
-quint64 RenderAhead::groupOf(const SampleFace &face, bool paper)
+quint64 RenderAhead::groupOf(const SampleFace &face, RenderTarget target)
 {
-    return (quint64(quint32(face.id)) << 32) | (quint64(face.pixels()) << 9) | GlyphCache::modeOf(face, paper);
+    return (quint64(quint32(face.id)) << 32) | (quint64(face.pixels()) << 9) | GlyphCache::modeOf(face, target);
 }
 
 // One thread's share of prepare(): a face of its own (kept when the cache
@@ -78,7 +78,7 @@ struct RenderAhead::Job {
     FaceCache::Uncached uncached;
     std::vector<std::pair<std::uint32_t, RenderedGlyph>> rendered;
     GlyphBlocks bits;                           // of the glyphs rendered
-    bool paper = false;                         // outlines, not masks
+    RenderTarget target = RenderTarget::Screen;
     bool abandoned = false;
     bool done = false;                          // under the session's lock
 };
@@ -104,7 +104,7 @@ void RenderAhead::run(Job &job, int slot)
         }
         job.rendered.reserve(job.glyphs.size());
         for (const std::uint32_t g : job.glyphs)
-            job.rendered.emplace_back(g, GlyphRasteriser::render(f, face, g, job.paper, job.bits));
+            job.rendered.emplace_back(g, GlyphRasteriser::render(f, face, g, job.target, job.bits));
     } catch (...) {
         // Out of memory on a helper thread: the paint does it all itself.
         job.abandoned = true;
@@ -253,7 +253,7 @@ void RenderAhead::submit(std::vector<SampleRequest> requests)
     for (const SampleRequest &r : kept) {
         if (r.text.isEmpty() || r.left >= r.right || m_faces.hasFailed(r.face.id))
             continue;
-        const quint64 key = groupOf(r.face, r.paper);
+        const quint64 key = groupOf(r.face, r.target);
         auto &group = groups[key];
         if (group.empty())
             order.push_back(key);
@@ -265,12 +265,12 @@ void RenderAhead::submit(std::vector<SampleRequest> requests)
     for (const quint64 key : order) {
         const std::vector<const SampleRequest *> &texts = groups[key];
         const SampleFace &face = texts.front()->face;
-        const bool paper = texts.front()->paper;
+        const RenderTarget target = texts.front()->target;
         if (!m_faces.openSerial(face.id)) {
             auto job = std::make_unique<Job>();
             job->face = &face;
             job->texts = texts;
-            job->paper = paper;
+            job->target = target;
             jobs.push_back(std::move(job));
             groupOfJob.push_back(key);
             continue;
@@ -279,7 +279,7 @@ void RenderAhead::submit(std::vector<SampleRequest> requests)
         const FaceCache::OpenFace f = acquire(face);
         if (!f)
             continue;
-        GlyphCache::Key k{f.serial, 0, GlyphCache::modeOf(face, paper), f.px};
+        GlyphCache::Key k{f.serial, 0, GlyphCache::modeOf(face, target), f.px};
         std::vector<std::uint32_t> missing;
         std::unordered_set<std::uint32_t> seen;
         for (const SampleRequest *r : texts)
@@ -299,7 +299,7 @@ void RenderAhead::submit(std::vector<SampleRequest> requests)
             auto job = std::make_unique<Job>();
             job->face = &face;
             job->serial = f.serial;
-            job->paper = paper;
+            job->target = target;
             job->glyphs.assign(missing.begin() + std::ptrdiff_t(from),
                                missing.begin() + std::ptrdiff_t(std::min(missing.size(), from + each)));
             jobs.push_back(std::move(job));
@@ -408,7 +408,7 @@ void RenderAhead::settle(Session &s, std::size_t end)
                 if (std::optional<ShapedRunCache::Key> key = ShapedRunCache::keyOf(f, face, job.texts[t]->text))
                     m_runs.keep(std::move(*key), job.runs[t]);
         }
-        GlyphCache::Key k{serial, 0, GlyphCache::modeOf(face, job.paper), face.pixels()};
+        GlyphCache::Key k{serial, 0, GlyphCache::modeOf(face, job.target), face.pixels()};
         for (auto &[id, g] : job.rendered) {
             k.glyph = id;
             if (!m_glyphs.cached(k))
@@ -424,11 +424,11 @@ void RenderAhead::settle(Session &s, std::size_t end)
     s.pending.removeIf([end](const auto &group) { return group.value() <= end; });
 }
 
-void RenderAhead::settleFor(const SampleFace &face, bool paper)
+void RenderAhead::settleFor(const SampleFace &face, RenderTarget target)
 {
     if (!preparing() || m_session->pending.isEmpty())
         return;
-    if (auto it = m_session->pending.constFind(groupOf(face, paper)); it != m_session->pending.constEnd())
+    if (auto it = m_session->pending.constFind(groupOf(face, target)); it != m_session->pending.constEnd())
         settle(*m_session, *it);
 }
 

@@ -39,7 +39,7 @@ public:
 
     // Before drawing in a face: the rendering ahead of its glyphs, if any
     // is under way, finished and taken in.
-    void settleFor(const SampleFace &face, bool paper);
+    void settleFor(const SampleFace &face, RenderTarget target);
     // The face opened in the cache; faces the cache pushed out meanwhile
     // are handed to helpers to close.
     FaceCache::OpenFace acquire(const SampleFace &face);
@@ -48,7 +48,7 @@ private:
     struct Job;
     struct Session;
     // The texts rendered ahead together: one face, size and rendering mode.
-    static quint64 groupOf(const SampleFace &face, bool paper);
+    static quint64 groupOf(const SampleFace &face, RenderTarget target);
     void runJobs(Session &s, int slot, std::size_t end);
     void settle(Session &s, std::size_t end);
     void run(Job &job, int slot);

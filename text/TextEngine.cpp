@@ -52,19 +52,19 @@ bool TextEngine::isSymbolFace(const SampleFace &face)
     return false;
 }
 
-const TextEngine::Glyph &TextEngine::glyph(const SampleFace &face, std::uint32_t id, bool paper)
+const TextEngine::Glyph &TextEngine::glyph(const SampleFace &face, std::uint32_t id, RenderTarget target)
 {
-    m_ahead.settleFor(face, paper);
+    m_ahead.settleFor(face, target);
     const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return m_glyphs.failed();
-    return m_glyphs.glyph(f, face, id, paper);
+    return m_glyphs.glyph(f, face, id, target);
 }
 
 std::optional<int> TextEngine::draw(QPainter &painter, const SampleFace &face, int x, int top, QStringView text,
                                     const Paint &paint)
 {
-    m_ahead.settleFor(face, paint.paper);
+    m_ahead.settleFor(face, paint.target);
     const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<int> TextEngine::draw(QPainter &painter, const SampleFace &face, i
     if (paint.background.isValid())
         painter.fillRect(QRect(x, top, std::max(run.width, 0), face.ascent + face.descent), paint.background);
     const int baseline = top + face.ascent;
-    if (paint.paper)
+    if (paint.target == RenderTarget::Paper)
         m_compositor.drawOnPaper(painter, f, face, x, baseline, run, paint.color);
     else
         m_compositor.drawOnScreen(painter, f, face, x, baseline, run, paint.color);
@@ -85,7 +85,7 @@ std::optional<int> TextEngine::draw(QPainter &painter, const SampleFace &face, i
 bool TextEngine::drawMany(QPainter &painter, const SampleFace &face, const QList<QPoint> &at,
                           const QStringList &texts, const Paint &paint)
 {
-    m_ahead.settleFor(face, false);
+    m_ahead.settleFor(face, RenderTarget::Screen);
     const FaceCache::OpenFace f = acquire(face);
     if (!f)
         return false;

@@ -5,6 +5,7 @@
 #include "GlyphCache.h"
 #include "GlyphRasteriser.h"
 #include "RenderAhead.h"
+#include "RenderTarget.h"
 #include "RenderedGlyph.h"
 #include "SampleRequest.h"
 #include "ShapedRun.h"
@@ -38,7 +39,6 @@ public:
     using Placed = PlacedGlyph;
     using Run = ShapedRun;
     using Glyph = RenderedGlyph;
-    using Request = SampleRequest;
 
     TextEngine();
     ~TextEngine();
@@ -56,7 +56,7 @@ public:
         QColor background;   // filled behind the text's advance and line; none if invalid
         bool underline = false;
         bool strikeOut = false;
-        bool paper = false;  // outlines rather than rendered glyphs
+        RenderTarget target = RenderTarget::Screen;
     };
     // The text with its line's top-left at (x, top). Nothing drawn when the
     // face cannot be opened; else the width drawn.
@@ -67,7 +67,7 @@ public:
     // faces not yet open are opened and kept, glyphs not yet cached are
     // rendered into the cache. Drawing them afterwards is then mostly
     // copying. Doing nothing here changes nothing but the time.
-    void prepare(std::vector<Request> requests) { m_ahead.prepare(std::move(requests)); }
+    void prepare(std::vector<SampleRequest> requests) { m_ahead.prepare(std::move(requests)); }
     // The same in steps: between begin() and finish() the requests given to
     // submit() are rendered on other threads while this one goes on (it may
     // measure and draw as usual; the face cache evicts nothing meanwhile);
@@ -76,7 +76,7 @@ public:
     // submitted before them) and takes them in, while the rest go on.
     // begin() and finish() nest.
     void begin() { m_ahead.begin(); }
-    void submit(std::vector<Request> requests) { m_ahead.submit(std::move(requests)); }
+    void submit(std::vector<SampleRequest> requests) { m_ahead.submit(std::move(requests)); }
     void finish() { m_ahead.finish(); }
     // Between begin() and finish().
     bool preparing() const { return m_ahead.preparing(); }
@@ -104,7 +104,7 @@ public:
     std::optional<Run> layout(const SampleFace &face, QStringView text);
 
     // The cached rendering of one glyph (screen or paper).
-    const Glyph &glyph(const SampleFace &face, std::uint32_t glyph, bool paper);
+    const Glyph &glyph(const SampleFace &face, std::uint32_t glyph, RenderTarget target);
 
 private:
     // Counters and the helpers' thread count, for tests (TextEngineTesting.h).

@@ -160,7 +160,7 @@ int inkedRows(const QImage &img, int from, int to)
     return rows;
 }
 
-const TextEngine::Paint Black{Qt::black, Qt::white, false, false, false};
+const TextEngine::Paint Black{Qt::black, Qt::white, false, false, RenderTarget::Screen};
 
 // The map's cells: one character each.
 QStringList latinCells()
@@ -173,14 +173,14 @@ QStringList latinCells()
 }
 
 // The request drawn by both engines on white: the same width and pixels.
-bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request &r, QSize size, int top)
+bool drawsAlike(TextEngine &plain, TextEngine &ahead, const SampleRequest &r, QSize size, int top)
 {
     QImage a(size, QImage::Format_RGB32), b(size, QImage::Format_RGB32);
     a.fill(Qt::white);
     b.fill(Qt::white);
     QPainter pa(&a), pb(&b);
     TextEngine::Paint paint = Black;
-    paint.paper = r.paper;
+    paint.target = r.target;
     const std::optional<int> wa = plain.draw(pa, r.face, r.x, top, r.text, paint);
     const std::optional<int> wb = ahead.draw(pb, r.face, r.x, top, r.text, paint);
     return wa == wb && a == b;
@@ -188,11 +188,11 @@ bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request 
 
 // Every request draws in `ahead` as in `plain`, and `ahead` renders nothing
 // more for them: what is wrong, or nothing.
-QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<TextEngine::Request> &requests,
+QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<SampleRequest> &requests,
                        QSize size, int top)
 {
     const std::size_t rendered = TextEngineTestAccess::glyphBytes(ahead);
-    for (const TextEngine::Request &r : requests)
+    for (const SampleRequest &r : requests)
         if (!drawsAlike(plain, ahead, r, size, top))
             return QStringLiteral("drawn otherwise: %1 at %2 px").arg(r.text).arg(r.face.px);
     if (TextEngineTestAccess::glyphBytes(ahead) != rendered)
@@ -240,7 +240,7 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 const Reference ref = freeTypeRendering(oracle, text.at(i).unicode(), px, bold, italic);
                 QVERIFY(!ref.mask.isNull());
-                const TextEngine::Glyph &g = fs.engine().glyph(*face, run->glyphs[size_t(i)].glyph, false);
+                const TextEngine::Glyph &g = fs.engine().glyph(*face, run->glyphs[size_t(i)].glyph, RenderTarget::Screen);
                 QCOMPARE(run->glyphs[size_t(i)].glyph, ref.glyph);
                 QVERIFY2(g.image() == ref.mask && g.left == ref.left && g.top == ref.top,
                          qPrintable(QStringLiteral("%1 at %2 px differs from FreeType's rendering").arg(text.at(i)).arg(px)));
@@ -313,9 +313,9 @@ private slots:
         for (bool italic : {false, true}) {
             const SampleFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans Light"), 60, true, italic), 96);
             const TextEngine::Run run = *fs.engine().layout(face, QStringLiteral("W"));
-            const TextEngine::Glyph &screen = fs.engine().glyph(face, run.glyphs[0].glyph, false);
+            const TextEngine::Glyph &screen = fs.engine().glyph(face, run.glyphs[0].glyph, RenderTarget::Screen);
             const QRectF mask(screen.left, -screen.top, screen.width, screen.height);
-            const TextEngine::Glyph &paper = fs.engine().glyph(face, run.glyphs[0].glyph, true);
+            const TextEngine::Glyph &paper = fs.engine().glyph(face, run.glyphs[0].glyph, RenderTarget::Paper);
             QVERIFY(!paper.failed && !paper.bits);
             const QRectF outline = paper.path.boundingRect();
             for (qreal d : {outline.left() - mask.left(), outline.top() - mask.top(),
@@ -396,7 +396,7 @@ private slots:
             QVERIFY(many.drawMany(p, face, at, texts, Black));
         }
         for (const QString &t : texts)
-            drawn += many.glyph(face, many.layout(face, t)->glyphs[0].glyph, false).byteCount();
+            drawn += many.glyph(face, many.layout(face, t)->glyphs[0].glyph, RenderTarget::Screen).byteCount();
         QVERIFY2(drawn > TextEngineTestAccess::GlyphBytes, "the paint did not outgrow the cache");
         {
             QPainter p(&apart);
@@ -426,6 +426,7 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(bool, italic);
         QFETCH(bool, paper);
+        const RenderTarget target = paper ? RenderTarget::Paper : RenderTarget::Screen;
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
         TextEngineTestAccess::setThreads(plain, 1);
@@ -433,18 +434,18 @@ private slots:
         const QSize size(240, 60);
 
         // A row per family, and one that names a file that is not there.
-        std::vector<TextEngine::Request> rows;
+        std::vector<SampleRequest> rows;
         for (const QString &family : fs.installedFamilies()) {
             const SampleFace face = *fs.textFace(sample(family, 17, bold, italic), 96);
-            rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width(), paper});
+            rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width(), target});
         }
         SampleFace missing = rows.front().face;
         missing.id = 1 << 20;
         missing.file = "/nonexistent/quorvel-missing.ttf";
-        rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width(), paper});
+        rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width(), target});
         ahead.prepare(rows);
         QSet<int> faces;
-        for (const TextEngine::Request &r : rows)
+        for (const SampleRequest &r : rows)
             faces.insert(r.face.id);
         QCOMPARE(ahead.faces().openCount(), int(faces.size()) - 1);
         QVERIFY(ahead.faces().hasFailed(missing.id));
@@ -456,9 +457,9 @@ private slots:
         const SampleFace mapFace = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 23, bold, italic), 96);
         const QStringList cells = latinCells();
         QVERIFY(ahead.widths(mapFace, cells));
-        std::vector<TextEngine::Request> map;
+        std::vector<SampleRequest> map;
         for (const QString &c : cells)
-            map.push_back({mapFace, c, 2, 0, 40, paper});
+            map.push_back({mapFace, c, 2, 0, 40, target});
         const std::size_t before = TextEngineTestAccess::glyphBytes(ahead);
         ahead.prepare(map);
         QVERIFY(TextEngineTestAccess::glyphBytes(ahead) > before + std::size_t(cells.size()) * 32);
@@ -476,7 +477,7 @@ private slots:
         TextEngine plain, ahead;
         TextEngineTestAccess::setThreads(plain, 1);
         TextEngineTestAccess::setThreads(ahead, 3);
-        std::vector<TextEngine::Request> first, second, cells;
+        std::vector<SampleRequest> first, second, cells;
         const QStringList families = fs.installedFamilies();
         for (qsizetype i = 0; i < families.size(); ++i)
             (i % 2 ? second : first)
@@ -487,7 +488,7 @@ private slots:
         ahead.begin();
         ahead.submit(first);
         QStringList texts;
-        for (const TextEngine::Request &r : cells)
+        for (const SampleRequest &r : cells)
             texts << r.text;
         QVERIFY(ahead.widths(mapFace, texts));
         ahead.submit(cells);
@@ -501,7 +502,7 @@ private slots:
         QVERIFY(ahead.preparing());
         QVERIFY(drawsAlike(plain, ahead, cells.back(), QSize(30, 40), 2));
         ahead.finish();
-        std::vector<TextEngine::Request> all = first;
+        std::vector<SampleRequest> all = first;
         all.insert(all.end(), second.begin(), second.end());
         all.insert(all.end(), cells.begin(), cells.end());
         const QString allWrong = drawnAsWithout(plain, ahead, all, QSize(300, 40), 2);
@@ -518,12 +519,12 @@ private slots:
         TextEngineTestAccess::setThreads(plain, 1);
         TextEngineTestAccess::setThreads(ahead, 3);
         const QString text = QStringLiteral("DejaVu Serif Qz");
-        const std::vector<TextEngine::Request> both{
+        const std::vector<SampleRequest> both{
             {*fs.textFace(sample(QStringLiteral("DejaVu Serif"), 16), 96), text, 2, 0, 300},
             {*fs.textFace(sample(QStringLiteral("DejaVu Serif"), 43), 96), text, 2, 0, 300}};
         ahead.prepare(both);
         for (int pass = 0; pass < 2; ++pass)
-            for (const TextEngine::Request &r : both)
+            for (const SampleRequest &r : both)
                 QVERIFY2(drawsAlike(plain, ahead, r, QSize(400, 70), 2), qPrintable(QString::number(r.face.px)));
     }
 
@@ -538,7 +539,7 @@ private slots:
         TextEngineTestAccess::setThreads(plain, 1);
         TextEngineTestAccess::setThreads(ahead, 4);
         const SampleFace base = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 14), 96);
-        std::vector<TextEngine::Request> rows;
+        std::vector<SampleRequest> rows;
         for (int i = 0; i < FaceCache::MaxFaces + 40; ++i) {
             SampleFace face = base;
             face.id = 5000 + i;   // one file under many names: each its own face
@@ -548,7 +549,7 @@ private slots:
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
         QCOMPARE(ahead.faces().expiredCount(), 0);
         QTRY_VERIFY(ahead.faces().bytes() <= FaceCache::MaxBytes);
-        for (const TextEngine::Request &r : rows)
+        for (const SampleRequest &r : rows)
             QVERIFY2(drawsAlike(plain, ahead, r, QSize(200, 30), 2), qPrintable(r.text));
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
     }
