@@ -14,6 +14,7 @@
 #include <QRawFont>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
@@ -23,6 +24,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -443,6 +445,49 @@ private slots:
             }
             QCOMPARE(ahead.matchesHere(), matches);
         }
+    }
+
+    // A font-side rule that rewrites every match's face index makes
+    // fontconfig's match over a family of several faces none of them. Looked
+    // up ahead, such a family resolves to no face, as it does here, and names
+    // no file to read ahead.
+    void lookAheadOfAMatchOutsideTheFamily()
+    {
+        if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+            QSKIP("the font set's configuration is not known");
+        FcConfig *was = FcConfigReference(nullptr);
+        FcConfig *config = FcConfigCreate();
+        const QByteArray xml = "<?xml version=\"1.0\"?><fontconfig><include ignore_missing=\"no\">"
+                               + qgetenv("FONTCONFIG_FILE")
+                               + "</include><match target=\"font\"><edit name=\"index\" mode=\"assign\">"
+                                 "<int>77</int></edit></match></fontconfig>";
+        QVERIFY(FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(xml.constData()), FcTrue));
+        QVERIFY(FcConfigBuildFonts(config));
+        QVERIFY(FcConfigSetCurrent(config));
+        const auto restore = qScopeGuard([&] {
+            FcConfigSetCurrent(was);
+            FcConfigDestroy(was);
+            FcConfigDestroy(config);
+        });
+        FaceCatalogue plain, ahead;
+        QStringList families = plain.names();
+        families.removeAll(QStringLiteral("Default"));
+        const std::shared_ptr<FaceCatalogue::Lookup> lookup = ahead.lookAhead(families, false, false);
+        QVERIFY(lookup);
+        lookup->run();
+        int none = 0;
+        QSet<QString> files;
+        for (const QString &family : families) {
+            const FaceCatalogue::Resolution got = ahead.resolve(family, false, false);
+            QVERIFY2(got == plain.resolve(family, false, false), qPrintable(family));
+            if (got.face < 0)
+                ++none;
+            else
+                files.insert(QString::fromUtf8(ahead.face(got.face).file));
+        }
+        QVERIFY2(none > 0, "no family's match fell outside its faces");
+        for (const char *file : lookup->files())
+            QVERIFY2(files.contains(QString::fromUtf8(file)), file);
     }
 
     // A name no face carries falls back to a real face without trouble.
