@@ -231,7 +231,8 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         if (!visible.isEmpty() && x < visible.x() + visible.width()) {
             const QString shown = visiblePrefix(text, visible.x() + visible.width() - x,
                                                 FontSystem::pixelSize(m_font, m_dpiY));
-            m_gathered.push_back({.text = shown, .x = x, .left = visible.x(), .right = visible.x() + visible.width(), .font = m_font});
+            m_gathered.push_back(
+                {.text = shown, .x = x, .left = visible.x(), .right = visible.x() + visible.width(), .font = m_font});
         }
         return;
     }

@@ -27,7 +27,10 @@ public:
     // on a read error.
     std::size_t read(std::uint64_t offset, unsigned char *to, std::size_t count);
     // All `count` bytes, or false.
-    bool readAll(std::uint64_t offset, unsigned char *to, std::size_t count) { return read(offset, to, count) == count; }
+    bool readAll(std::uint64_t offset, unsigned char *to, std::size_t count)
+    {
+        return read(offset, to, count) == count;
+    }
 
 private:
     // pread until `count` bytes, the end of the file or an error; an

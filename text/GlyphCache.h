@@ -35,9 +35,9 @@ public:
     static std::uint32_t modeOf(const SampleFace &face, RenderTarget target)
     {
         const FaceCatalogue::Rendering &r = face.rendering;
-        return (target == RenderTarget::Paper ? 1u : 0u) | (face.bold ? 2u : 0u) | (face.oblique ? 4u : 0u) | (r.antialias ? 8u : 0u)
-             | (r.hinting ? 16u : 0u) | (r.autohint ? 32u : 0u) | (std::uint32_t(r.hintStyle & 3) << 6)
-             | (r.hasMatrix ? 256u : 0u);
+        return (target == RenderTarget::Paper ? 1u : 0u) | (face.bold ? 2u : 0u) | (face.oblique ? 4u : 0u)
+             | (r.antialias ? 8u : 0u) | (r.hinting ? 16u : 0u) | (r.autohint ? 32u : 0u)
+             | (std::uint32_t(r.hintStyle & 3) << 6) | (r.hasMatrix ? 256u : 0u);
     }
 
     GlyphCache();
