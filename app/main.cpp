@@ -7,6 +7,7 @@
 #include "text/FontSystem.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemMetrics.h"
+#include "text/ProcessSettings.h"
 
 #include <memory>
 
@@ -16,6 +17,8 @@ int main(int argc, char **argv)
     if (const auto status = CommandLine::answer(argc, argv))
         return *status;
 
+    // Before the application object: Qt reads some of them as it starts.
+    applyTextProcessSettings();
     Application app(argc, argv);
     // From here on the session's end (SIGTERM, the session manager) ends the
     // run as Exit does, once the loop runs.

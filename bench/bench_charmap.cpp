@@ -10,6 +10,7 @@
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
+#include "text/ProcessSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -55,6 +56,7 @@ void report(const char *name, double value)
 
 int main(int argc, char **argv)
 {
+    applyTextProcessSettings();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir config;

@@ -52,6 +52,7 @@
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
+#include "text/ProcessSettings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -646,6 +647,7 @@ void holdFigures(int n, const QString &self, const QString &conf, int runs)
 
 int main(int argc, char **argv)
 {
+    applyTextProcessSettings();
     int runs = 5;
     bool saveShots = false;
     QString setsDir = QStringLiteral("/tmp/quorvel-fontsets");

@@ -22,6 +22,7 @@
 #include "text/FontSystem.h"
 #include "printing/FontPrinting.h"
 #include "platform/QtPrinter.h"
+#include "text/ProcessSettings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -116,6 +117,7 @@ int pdfPages(const QString &path)
 
 int main(int argc, char **argv)
 {
+    applyTextProcessSettings();
     int runs = 3, families = 1000;
     bool keep = false, cold = false;
     QString setsDir = QStringLiteral("/tmp/quorvel-fontsets");

@@ -97,31 +97,32 @@ void Canvas::endGathering()
         return;
     m_gathering = false;
     m_painter = m_bound.first;
-    const bool paper = m_painter && isPaper(m_painter);
-    std::vector<FontSystem::SampleRequest> requests;
-    requests.reserve(m_gathered.size());
-    for (Gathered &g : m_gathered)
-        requests.push_back({std::move(g.font), std::move(g.text), g.x, g.left, g.right, paper});
+    const RenderTarget target = m_painter && isPaper(m_painter) ? RenderTarget::Paper : RenderTarget::Screen;
+    std::vector<SampleRequest> requests = std::move(m_gathered);
+    for (SampleRequest &r : requests)
+        r.target = target;
     m_gathered.clear();
     m_clip = m_bound.second;
     m_bound = {};
-    FontSystem::instance().prepareSamples(m_dpiY, requests);
+    FontSystem::instance().prepareSamples(m_dpiY, std::move(requests));
 }
 
-void Canvas::renderAhead(const std::vector<Ahead> &samples)
+void Canvas::renderAhead(const std::vector<SampleRequest> &samples)
 {
     if (!m_painter || m_gathering)
         return;
     // Gathered as drawn, each in its own cell: drawText() cuts every text
     // to the part that can show, as it will when it draws them.
+    const auto cellOf = [](const SampleRequest &s) { return QRect(s.left, 0, s.right - s.left, 1); };
     QRect cells;
-    for (const Ahead &a : samples)
-        cells |= a.clip;
+    for (const SampleRequest &s : samples)
+        cells |= cellOf(s);
     const FontSpec font = m_font;
     beginGathering(cells);
-    for (const Ahead &a : samples) {
-        m_font = a.font;
-        drawText(a.x, a.clip.y(), a.text, &a.clip);
+    for (const SampleRequest &s : samples) {
+        m_font = s.font;
+        const QRect cell = cellOf(s);
+        drawText(s.x, cell.y(), s.text, &cell);
     }
     m_font = font;
     endGathering();
@@ -230,7 +231,8 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         if (!visible.isEmpty() && x < visible.x() + visible.width()) {
             const QString shown = visiblePrefix(text, visible.x() + visible.width() - x,
                                                 FontSystem::pixelSize(m_font, m_dpiY));
-            m_gathered.push_back({m_font, shown, x, visible.x(), visible.x() + visible.width()});
+            m_gathered.push_back(
+                {.text = shown, .x = x, .left = visible.x(), .right = visible.x() + visible.width(), .font = m_font});
         }
         return;
     }
@@ -257,7 +259,8 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
             m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height),
                                 m_brush);
         drawQtText(m_font, x, y, shown, right);
-    } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, background, isPaper(m_painter))) {
+    } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, background,
+                                  isPaper(m_painter) ? RenderTarget::Paper : RenderTarget::Screen)) {
         // The stand-in sets the painter up as it needs.
         m_painter->save();
         if (!clip)

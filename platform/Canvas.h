@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/FontSpec.h"
+#include "text/SampleRequest.h"
 
 #include <QColor>
 #include <QFontMetrics>
@@ -71,16 +72,10 @@ public:
     void beginGathering(const QRect &clip, int deviceWidth = 0);
     void endGathering();
     // Samples this canvas is about to draw, each in its font with its line
-    // starting at x, clipped to its cell: rendered ahead as gathering does,
-    // for a printout, which knows its rows before it lays them out. Nothing
-    // without a painter.
-    struct Ahead {
-        FontSpec font;
-        QString text;
-        int x = 0;
-        QRect clip;
-    };
-    void renderAhead(const std::vector<Ahead> &samples);
+    // starting at x, clipped to its cell from left to right: rendered ahead
+    // as gathering does, for a printout, which knows its rows before it lays
+    // them out. The target is the bound painter's. Nothing without a painter.
+    void renderAhead(const std::vector<SampleRequest> &samples);
 
     // Extent of a text in the current font: width is the advance, height the
     // font's line height (the same for every text).
@@ -139,14 +134,9 @@ protected:
     QRect m_clip;
     QPoint m_penPos;
 
-    struct Gathered {
-        FontSpec font;
-        QString text;
-        int x, left, right;
-    };
     bool m_inPass = false;
     bool m_gathering = false;
     std::pair<QPainter *, QRect> m_bound;
     int m_deviceWidth = 0;
-    std::vector<Gathered> m_gathered;
+    std::vector<SampleRequest> m_gathered;
 };

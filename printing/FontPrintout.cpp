@@ -178,11 +178,12 @@ QRect FontPrintout::sampleCell(int top, int bottom) const
 void FontPrintout::renderAhead(qsizetype from, qsizetype to)
 {
     const QRect cell = sampleCell(0, 1);
-    std::vector<Canvas::Ahead> samples;
+    std::vector<SampleRequest> samples;
     samples.reserve(std::size_t(to - from));
     for (qsizetype i = from; i < to; ++i) {
         const QString &family = m_input.entries.at(i);
-        samples.push_back({sampleFont(family), sampleText(family), cell.x(), cell});
+        samples.push_back({.text = sampleText(family), .x = cell.x(), .left = cell.x(),
+                           .right = cell.x() + cell.width(), .font = sampleFont(family)});
     }
     m_printer.canvas().renderAhead(samples);
 }

@@ -1,5 +1,7 @@
 #include "FaceCache.h"
 
+#include "FileWindow.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_MODULE_H
@@ -69,13 +71,7 @@ struct FaceCache::Entry {
     int id = -1;
     std::uint64_t checkedPass = 0;   // the pass its file was last checked in
     int slot = 0;   // whose FreeType library holds it
-    int fd = -1;
-    // Small reads (a glyph, a table entry) come from a window of the file,
-    // so loading a glyph costs a copy rather than a few system calls.
-    static constexpr std::size_t Window = 4096;
-    std::unique_ptr<unsigned char[]> window;
-    unsigned long windowStart = 0;
-    std::size_t windowSize = 0;
+    FileWindow file;
     struct stat opened {};
     FT_StreamRec stream{};
     FT_Face ft = nullptr;
@@ -85,24 +81,6 @@ struct FaceCache::Entry {
     double scale = 1;
 };
 
-namespace {
-
-unsigned long preadAll(int fd, unsigned long offset, unsigned char *buffer, unsigned long count)
-{
-    unsigned long done = 0;
-    while (done < count) {
-        const ssize_t n = ::pread(fd, buffer + done, count - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += std::size_t(n);
-    }
-    return done;
-}
-
-
-} // namespace
 
 unsigned long FaceCache::readStream(FT_StreamRec_ *stream, unsigned long offset, unsigned char *buffer,
                                     unsigned long count)
@@ -111,22 +89,7 @@ unsigned long FaceCache::readStream(FT_StreamRec_ *stream, unsigned long offset,
     if (count == 0)
         return offset > stream->size ? 1 : 0;
     auto *e = static_cast<Entry *>(stream->descriptor.pointer);
-    if (count > Entry::Window / 4)
-        return preadAll(e->fd, offset, buffer, count);
-    if (offset < e->windowStart || offset + count > e->windowStart + e->windowSize) {
-        if (!e->window)
-            e->window = std::make_unique<unsigned char[]>(Entry::Window);
-        e->windowStart = offset & ~1023ul;
-        e->windowSize = preadAll(e->fd, e->windowStart, e->window.get(), Entry::Window);
-        if (offset + count > e->windowStart + e->windowSize) {
-            const unsigned long have = offset < e->windowStart + e->windowSize
-                                           ? e->windowStart + e->windowSize - offset : 0;
-            std::memcpy(buffer, e->window.get() + (offset - e->windowStart), have);
-            return have;
-        }
-    }
-    std::memcpy(buffer, e->window.get() + (offset - e->windowStart), count);
-    return count;
+    return e->file.read(offset, buffer, count);
 }
 
 namespace {
@@ -155,8 +118,8 @@ FaceCache::FaceCache() : m_memory(std::make_unique<Memory>())
 
 FaceCache::~FaceCache()
 {
-    for (std::vector<std::unique_ptr<Entry>> &dead : m_dead)
-        for (std::unique_ptr<Entry> &e : dead)
+    for (std::vector<std::unique_ptr<Entry>> &expired : m_expired)
+        for (std::unique_ptr<Entry> &e : expired)
             closeEntry(*e);
     while (!m_open.empty())
         close(m_open.begin());
@@ -177,12 +140,11 @@ std::unique_ptr<FaceCache::Entry> FaceCache::openEntry(FT_Library library, int i
         return nullptr;
     auto e = std::make_unique<Entry>();
     e->id = id;
-    e->fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (e->fd < 0)
+    if (!e->file.open(file))
         return nullptr;
-    if (::fstat(e->fd, &e->opened) != 0 || !S_ISREG(e->opened.st_mode) || e->opened.st_size <= 0
+    if (::fstat(e->file.fd(), &e->opened) != 0 || !S_ISREG(e->opened.st_mode) || e->opened.st_size <= 0
         || e->opened.st_size > 0x7FFFFFFF) {
-        ::close(e->fd);
+        e->file.close();
         return nullptr;
     }
     e->stream.descriptor.pointer = e.get();
@@ -193,7 +155,7 @@ std::unique_ptr<FaceCache::Entry> FaceCache::openEntry(FT_Library library, int i
     args.stream = &e->stream;
     if (FT_Open_Face(library, &args, index, &e->ft) != 0) {
         e->ft = nullptr;
-        ::close(e->fd);
+        e->file.close();
         return nullptr;
     }
     // A symbol font has no Unicode map; its own map is the one to use.
@@ -213,11 +175,9 @@ void FaceCache::closeEntry(Entry &e)
         hb_font_destroy(e.hb);
     if (e.ft)
         FT_Done_Face(e.ft);
-    if (e.fd >= 0)
-        ::close(e.fd);
+    e.file.close();
     e.hb = nullptr;
     e.ft = nullptr;
-    e.fd = -1;
 }
 
 void FaceCache::Closer::operator()(Entry *e) const
@@ -262,20 +222,20 @@ void FaceCache::reserveSlots(int count)
     }
 }
 
-FaceCache::Loose FaceCache::openLoose(int slot, int id, const char *file, int index, int px)
+FaceCache::Uncached FaceCache::openUncached(int slot, int id, const char *file, int index, int px)
 {
     FT_Library library = slot <= 0 ? m_library : slot <= int(m_libraries.size()) ? m_libraries[std::size_t(slot - 1)] : nullptr;
-    Loose loose(openEntry(library, id, file, index).release(), Closer{this});
-    if (loose)
-        loose->slot = std::max(slot, 0);
-    if (loose && !setSize(*loose, px))
-        loose.reset();
-    return loose;
+    Uncached uncached(openEntry(library, id, file, index).release(), Closer{this});
+    if (uncached)
+        uncached->slot = std::max(slot, 0);
+    if (uncached && !setSize(*uncached, px))
+        uncached.reset();
+    return uncached;
 }
 
-FaceCache::Face FaceCache::faceOf(const Entry &e)
+FaceCache::OpenFace FaceCache::faceOf(const Entry &e)
 {
-    Face out;
+    OpenFace out;
     out.ft = e.ft;
     out.hb = e.hb;
     out.serial = e.serial;
@@ -298,20 +258,20 @@ void FaceCache::readAhead(const char *file)
     ::close(fd);
 }
 
-FaceCache::Face FaceCache::faceOf(const Loose &loose)
+FaceCache::OpenFace FaceCache::faceOf(const Uncached &uncached)
 {
-    return loose ? faceOf(*loose) : Face{};
+    return uncached ? faceOf(*uncached) : OpenFace{};
 }
 
-FaceCache::Face FaceCache::adopt(Loose loose)
+FaceCache::OpenFace FaceCache::keep(Uncached uncached)
 {
-    if (!loose)
+    if (!uncached)
         return {};
-    if (auto it = m_byId.find(loose->id); it != m_byId.end()) {
-        bury(std::move(loose));
+    if (auto it = m_byId.find(uncached->id); it != m_byId.end()) {
+        discard(std::move(uncached));
         return faceOf(***it);
     }
-    const Face out = faceOf(*insert(std::unique_ptr<Entry>(loose.release())));
+    const OpenFace out = faceOf(*insert(std::unique_ptr<Entry>(uncached.release())));
     trim();
     return out;
 }
@@ -361,7 +321,7 @@ bool FaceCache::setSize(Entry &e, int px)
     return true;
 }
 
-FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
+FaceCache::OpenFace FaceCache::acquire(int id, const char *file, int index, int px)
 {
     if (m_failed.contains(id))
         return {};
@@ -370,12 +330,12 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
         auto pos = *it;
         struct stat now {};
         if ((m_passes > 0 && (*pos)->checkedPass == m_pass)
-            || (::fstat((*pos)->fd, &now) == 0 && sameFile(now, (*pos)->opened))) {
+            || (::fstat((*pos)->file.fd(), &now) == 0 && sameFile(now, (*pos)->opened))) {
             (*pos)->checkedPass = m_pass;
             m_open.splice(m_open.begin(), m_open, pos);
             e = pos->get();
         } else {
-            retire(pos);
+            evict(pos);
         }
     }
     if (!e) {
@@ -391,36 +351,36 @@ FaceCache::Face FaceCache::acquire(int id, const char *file, int index, int px)
         markFailed(id);
         return {};
     }
-    const Face out = faceOf(*e);
+    const OpenFace out = faceOf(*e);
     trim();
     return out;
 }
 
-void FaceCache::bury(Loose loose)
+void FaceCache::discard(Uncached uncached)
 {
-    if (!loose)
+    if (!uncached)
         return;
-    std::unique_ptr<Entry> e(loose.release());
+    std::unique_ptr<Entry> e(uncached.release());
     if (e->slot <= 0) {
         closeEntry(*e);
         return;
     }
-    if (int(m_dead.size()) <= e->slot)
-        m_dead.resize(std::size_t(e->slot) + 1);
-    m_dead[std::size_t(e->slot)].push_back(std::move(e));
-    ++m_deadCount;
+    if (int(m_expired.size()) <= e->slot)
+        m_expired.resize(std::size_t(e->slot) + 1);
+    m_expired[std::size_t(e->slot)].push_back(std::move(e));
+    ++m_expiredCount;
 }
 
-void FaceCache::retire(std::list<std::unique_ptr<Entry>>::iterator it)
+void FaceCache::evict(std::list<std::unique_ptr<Entry>>::iterator it)
 {
     if ((*it)->slot <= 0) {
         close(it);
         return;
     }
     m_byId.remove((*it)->id);
-    Loose loose(it->release(), Closer{this});
+    Uncached uncached(it->release(), Closer{this});
     m_open.erase(it);
-    bury(std::move(loose));
+    discard(std::move(uncached));
 }
 
 void FaceCache::trim()
@@ -429,18 +389,18 @@ void FaceCache::trim()
         return;
     // The face just used stays, whatever it costs. Over the bytes, faces
     // waiting to close are let go first.
-    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || (bytes() > MaxBytes && m_deadCount == 0)))
-        retire(std::prev(m_open.end()));
+    while (m_open.size() > 1 && (int(m_open.size()) > MaxFaces || (bytes() > MaxBytes && m_expiredCount == 0)))
+        evict(std::prev(m_open.end()));
 }
 
-std::vector<FaceCache::Loose> FaceCache::takeDead(int slot)
+std::vector<FaceCache::Uncached> FaceCache::takeExpired(int slot)
 {
-    std::vector<Loose> taken;
-    if (!hasDead(slot))
+    std::vector<Uncached> taken;
+    if (!hasExpired(slot))
         return taken;
-    for (std::unique_ptr<Entry> &e : m_dead[std::size_t(slot)])
+    for (std::unique_ptr<Entry> &e : m_expired[std::size_t(slot)])
         taken.emplace_back(e.release(), Closer{this});
-    m_deadCount -= int(taken.size());
-    m_dead[std::size_t(slot)].clear();
+    m_expiredCount -= int(taken.size());
+    m_expired[std::size_t(slot)].clear();
     return taken;
 }

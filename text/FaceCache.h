@@ -26,7 +26,7 @@ public:
     static constexpr std::size_t MaxBytes = std::size_t(32) << 20;
 
     // One open face at one pixel size. Valid until the next acquire.
-    struct Face {
+    struct OpenFace {
         FT_Face ft = nullptr;
         hb_font_t *hb = nullptr;
         // Unique for every opening of a file: what is cached from a face
@@ -49,9 +49,9 @@ private:
 
 public:
     // A face opened apart from the cache in one slot's FreeType library, for
-    // the thread holding that slot: either adopted into the cache afterwards
-    // (on the cache's own thread), or closed when it goes.
-    using Loose = std::unique_ptr<Entry, Closer>;
+    // the thread holding that slot: either kept by the cache afterwards (on
+    // the cache's own thread, keep()), or closed when it goes.
+    using Uncached = std::unique_ptr<Entry, Closer>;
 
     FaceCache();
     ~FaceCache();
@@ -60,7 +60,7 @@ public:
 
     // The face `id` (a number the caller gives each file and index) set to
     // px pixels; empty when the face cannot be opened or sized.
-    Face acquire(int id, const char *file, int index, int px);
+    OpenFace acquire(int id, const char *file, int index, int px);
     bool hasFailed(int id) const { return m_failed.contains(id); }
     void markFailed(int id) { m_failed.insert(id, true); }
     // The serial of face `id` when it is open, without touching the file.
@@ -71,22 +71,22 @@ public:
     // in different slots; a library's faces are opened and closed by one
     // thread at a time, and the cache's own thread touches only slot 0's.
     // Empty when the face cannot be opened or sized.
-    Loose openLoose(int slot, int id, const char *file, int index, int px);
+    Uncached openUncached(int slot, int id, const char *file, int index, int px);
     // Makes slots 1..count ready; on the cache's own thread.
     void reserveSlots(int count);
     // While held, no face is closed for the bounds (other threads may be
     // opening faces in the slots' libraries); trim() applies them again.
     void holdTrim(bool hold) { m_holdTrim = hold; }
     void trim();
-    // A face of a slot's library pushed out of the cache waits here for a
-    // thread holding that slot to close it (dropping what takeDead gives):
+    // A face of a slot's library evicted from the cache waits until a thread
+    // holding that slot takes it to close it (dropping what this gives):
     // closing one frees as much as opening it allocated, off this thread.
     // Faces of the cache's own library close at once.
-    std::vector<Loose> takeDead(int slot);
-    // A loose face this thread is done with: closed, or left to its slot.
-    void bury(Loose loose);
-    int deadCount() const { return m_deadCount; }
-    bool hasDead(int slot) const { return slot >= 0 && slot < int(m_dead.size()) && !m_dead[std::size_t(slot)].empty(); }
+    std::vector<Uncached> takeExpired(int slot);
+    // An uncached face this thread is done with: closed, or left to its slot.
+    void discard(Uncached uncached);
+    int expiredCount() const { return m_expiredCount; }
+    bool hasExpired(int slot) const { return slot >= 0 && slot < int(m_expired.size()) && !m_expired[std::size_t(slot)].empty(); }
 
     // Between these, a face's file is checked for changes once, not at
     // every acquire: a paint of 224 map cells checks it once. Passes nest.
@@ -97,15 +97,15 @@ public:
     }
     void endPass() { m_passes = std::max(0, m_passes - 1); }
 
-    static Face faceOf(const Loose &loose);
+    static OpenFace faceOf(const Uncached &uncached);
     // Asks the kernel to read the start of a file into its cache, without
     // waiting: a face opened soon after reads from memory, not the disk.
     // Any thread.
     static void readAhead(const char *file);
-    // Takes a loose face into the cache and gives the open face of its id:
-    // the loose one, or the one already open (the loose one then goes the
-    // way of bury()).
-    Face adopt(Loose loose);
+    // Takes an uncached face into the cache and gives the open face of its
+    // id: that one, or the one already open (the uncached one is then
+    // discarded).
+    OpenFace keep(Uncached uncached);
 
     FT_Library library() const { return m_library; }
     std::size_t bytes() const;
@@ -120,9 +120,10 @@ private:
     // Into the cache, as the most recently used, with a serial of its own.
     Entry *insert(std::unique_ptr<Entry> e);
     void close(std::list<std::unique_ptr<Entry>>::iterator it);
-    void retire(std::list<std::unique_ptr<Entry>>::iterator it);
+    // Out of the cache: closed here, or left to its slot's thread.
+    void evict(std::list<std::unique_ptr<Entry>>::iterator it);
     static bool setSize(Entry &e, int px);
-    static Face faceOf(const Entry &e);
+    static OpenFace faceOf(const Entry &e);
 
     struct Memory;
     std::unique_ptr<Memory> m_memory;
@@ -133,8 +134,8 @@ private:
     std::uint64_t m_serial = 0;
     std::vector<FT_Library> m_libraries;   // the slots' own
     bool m_holdTrim = false;
-    std::vector<std::vector<std::unique_ptr<Entry>>> m_dead;   // by slot
-    int m_deadCount = 0;
+    std::vector<std::vector<std::unique_ptr<Entry>>> m_expired;   // by slot
+    int m_expiredCount = 0;
     std::uint64_t m_pass = 1;
     int m_passes = 0;
 };

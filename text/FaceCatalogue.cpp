@@ -141,7 +141,7 @@ void FaceCatalogue::addFace(FcPattern *p)
     if (!file || !family0)
         return;
     const int id = int(m_faces.size());
-    Face &f = m_faces.emplace_back();
+    FaceRecord &f = m_faces.emplace_back();
     f.pattern = p;
     f.file = file;
     f.index = fcInt(p, FC_INDEX, 0);
@@ -240,7 +240,7 @@ void FaceCatalogue::sortNames()
 
 QString FaceCatalogue::qtFamilyOf(int id) const
 {
-    const Face &f = face(id);
+    const FaceRecord &f = face(id);
     QString family = fcString(f.pattern, FC_FAMILY, 0);
     const char *foundry = fcRaw(f.pattern, FC_FOUNDRY, 0);
     if (foundry && *foundry && m_qtFamilies.value(family.toLower()).severalFoundries)
@@ -322,7 +322,10 @@ FcPattern *matchAmong(FcConfig *config, const QByteArray &utf8, bool bold, bool 
 
 } // namespace
 
-int FaceCatalogue::faceAmong(FcPattern *m, const std::vector<int> &faces, const std::vector<Face> &all)
+// -1 when the match is none of the faces: fontconfig's font-side rules
+// (<match target="font">) may rewrite a match's file or index, and a match
+// may come without a file. Such a match resolves to no face.
+int FaceCatalogue::faceAmong(FcPattern *m, const std::vector<int> &faces, const std::vector<FaceRecord> &all)
 {
     const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
     const int index = m ? fcInt(m, FC_INDEX, 0) : 0;
@@ -352,7 +355,7 @@ FaceCatalogue::Resolution FaceCatalogue::synthesised(int face, bool bold, bool i
     if (face >= 0) {
         // As fontconfig's stock rules synthesise: bold for a face no heavier
         // than medium, oblique for an upright face.
-        const Face &f = m_faces[std::size_t(face)];
+        const FaceRecord &f = m_faces[std::size_t(face)];
         r.bold = bold && f.weight <= FC_WEIGHT_MEDIUM;
         r.italic = italic && f.slant == FC_SLANT_ROMAN;
     }
@@ -499,7 +502,7 @@ std::vector<const char *> FaceCatalogue::Lookup::files() const
 {
     std::vector<const char *> files;
     for (const Item &item : m_items)
-        if (item.matched) {
+        if (item.matched && item.face >= 0) {
             const char *file = (*m_faces)[std::size_t(item.face)].file;
             if (std::find(files.begin(), files.end(), file) == files.end())
                 files.push_back(file);

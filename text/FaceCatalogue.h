@@ -19,7 +19,7 @@ typedef struct _FcConfig FcConfig;
 // name, weight and slant, with what fontconfig says about drawing it.
 class FaceCatalogue {
 public:
-    struct Face {
+    struct FaceRecord {
         FcPattern *pattern = nullptr;   // belongs to the kept config's font set
         const char *file = nullptr;     // inside the pattern
         int index = 0;
@@ -79,7 +79,7 @@ public:
         friend class FaceCatalogue;
         struct Item;
         FcConfig *m_config = nullptr;
-        const std::vector<Face> *m_faces = nullptr;
+        const std::vector<FaceRecord> *m_faces = nullptr;
         std::vector<Item> m_items;
         std::atomic<bool> m_done{false};
     };
@@ -87,7 +87,7 @@ public:
     // fontconfig matches run on this thread, for tests and benchmarks.
     int matchesHere() const { return m_matches; }
 
-    const Face &face(int id) const { return m_faces[std::size_t(id)]; }
+    const FaceRecord &face(int id) const { return m_faces[std::size_t(id)]; }
     int faceCount() const { return int(m_faces.size()); }
     // The family name Qt knows the face by, and its style name.
     QString qtFamilyOf(int id) const;
@@ -122,13 +122,13 @@ private:
     // already stays.
     static void note(Family &fam, int slot, const Resolution &res, const Rendering &rendering);
     FcFontSet *setOf(Family &fam);
-    static int faceAmong(FcPattern *match, const std::vector<int> &faces, const std::vector<Face> &all);
+    static int faceAmong(FcPattern *match, const std::vector<int> &faces, const std::vector<FaceRecord> &all);
     void takeInLookups();
     int faceOf(FcPattern *match);
     const QString &nameFor(const QString &family);
 
     FcConfig *m_config = nullptr;
-    std::vector<Face> m_faces;
+    std::vector<FaceRecord> m_faces;
     QHash<QByteArray, int> m_faceByFile;   // file + index, built at first need
     std::vector<Family> m_families;
     QHash<QString, int> m_familyByName;    // exact name

@@ -1,6 +1,8 @@
 #include "FontSystem.h"
+#include "FontSystemTesting.h"
 
 #include "FaceCatalogue.h"
+#include "FileWindow.h"
 #include "SfntMetrics.h"
 #include "TextEngine.h"
 
@@ -11,9 +13,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -53,37 +52,19 @@ int roundedPixels(qint64 fixed26_6)
     return int((fixed26_6 + 32) >> 6);
 }
 
-// Reads a font file through a small window, so that tables lying close
-// together (head and hhea, OS/2 and cmap often do) cost one system call.
+// A font file's tables read through a window of it, so that tables lying
+// close together (head and hhea, OS/2 and cmap often do) cost one system call.
 class FileSource : public SfntSource {
 public:
-    explicit FileSource(const char *file) : m_fd(::open(file, O_RDONLY | O_CLOEXEC)) {}
-    ~FileSource() override
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
+    explicit FileSource(const char *file) { m_file.open(file); }
+    bool ok() const { return m_file.isOpen(); }
     bool read(std::uint32_t offset, void *buf, std::size_t len) override
     {
-        if (len > sizeof m_window)
-            return ::pread(m_fd, buf, len, off_t(offset)) == ssize_t(len);
-        if (offset < m_start || quint64(offset) + len > quint64(m_start) + m_size) {
-            const ssize_t got = ::pread(m_fd, m_window, sizeof m_window, off_t(offset));
-            m_start = offset;
-            m_size = got > 0 ? size_t(got) : 0;
-            if (m_size < len)
-                return false;
-        }
-        std::memcpy(buf, m_window + (offset - m_start), len);
-        return true;
+        return m_file.readAll(offset, static_cast<unsigned char *>(buf), len);
     }
 
 private:
-    int m_fd;
-    std::uint32_t m_start = 0;
-    size_t m_size = 0;
-    unsigned char m_window[2048];
+    FileWindow m_file;
 };
 
 // Where a face's line metrics come from, read at first need.
@@ -140,15 +121,15 @@ struct FontSystem::Impl {
     {
         return catalogue.resolve(s.family, s.style.bold, s.style.italic);
     }
-    TextFace textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r);
+    SampleFace textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r);
     // The face of a sample font, or nothing when no face is installed. The
     // last one is kept: a map paint asks for one face 224 times.
-    std::optional<TextFace> sampleFace(const FontSpec &s, int dpi);
+    std::optional<SampleFace> sampleFace(const FontSpec &s, int dpi);
     struct LastFace {
         QString family;
         bool bold = false, italic = false;
         int px = 0;
-        std::optional<TextFace> face;
+        std::optional<SampleFace> face;
     };
     std::optional<LastFace> lastFace;
     FaceMetrics &read(int face);
@@ -165,7 +146,7 @@ FaceMetrics &FontSystem::Impl::read(int face)
     FaceMetrics &m = metrics[std::size_t(face)];
     if (m.source != FaceMetrics::Source::Unread)
         return m;
-    const FaceCatalogue::Face &f = catalogue.face(face);
+    const FaceCatalogue::FaceRecord &f = catalogue.face(face);
     FileSource source(f.file);
     if (source.ok() && readSfntMetrics(source, f.index, m.tables)) {
         m.source = FaceMetrics::Source::Tables;
@@ -173,7 +154,7 @@ FaceMetrics &FontSystem::Impl::read(int face)
         return m;
     }
     m.source = FaceMetrics::Source::FreeType;
-    TextFace probe;
+    SampleFace probe;
     probe.id = face;
     probe.file = f.file;
     probe.index = f.index;
@@ -187,8 +168,8 @@ FaceMetrics &FontSystem::Impl::read(int face)
 // face with strikes only scales the nearest strike's.
 std::optional<FontSystem::LineMetrics> FontSystem::Impl::sizedMetrics(int faceId, int px)
 {
-    const FaceCatalogue::Face &rec = catalogue.face(faceId);
-    const FaceCache::Face f = engine.faces().acquire(faceId, rec.file, rec.index, px);
+    const FaceCatalogue::FaceRecord &rec = catalogue.face(faceId);
+    const FaceCache::OpenFace f = engine.faces().acquire(faceId, rec.file, rec.index, px);
     if (!f)
         return std::nullopt;
     FT_Face face = f.ft;
@@ -243,10 +224,10 @@ FontSystem::LineMetrics FontSystem::Impl::interfaceMetrics(int px)
     return {fm.ascent(), fm.descent()};
 }
 
-TextFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r)
+SampleFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r)
 {
-    TextFace t;
-    const FaceCatalogue::Face &f = catalogue.face(r.face);
+    SampleFace t;
+    const FaceCatalogue::FaceRecord &f = catalogue.face(r.face);
     t.id = r.face;
     t.file = f.file;
     t.index = f.index;
@@ -261,14 +242,14 @@ TextFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalo
     return t;
 }
 
-std::optional<TextFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dpi)
+std::optional<SampleFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dpi)
 {
     const int px = pixelSize(s, dpi);
     if (lastFace && lastFace->px == px && lastFace->bold == s.style.bold && lastFace->italic == s.style.italic
         && lastFace->family == s.family)
         return lastFace->face;
     const FaceCatalogue::Resolution r = resolve(s);
-    std::optional<TextFace> face;
+    std::optional<SampleFace> face;
     if (r.face >= 0)
         face = textFace(s, dpi, r);
     lastFace = LastFace{s.family, s.style.bold, s.style.italic, px, face};
@@ -325,10 +306,6 @@ FontSystem &FontSystem::instance()
 
 FontSystem::FontSystem() : d(new Impl)
 {
-    // Qt emboldens a face that lacks bold only below 64 pixels unless told
-    // otherwise; bold must look bold at every size.
-    if (!qEnvironmentVariableIsSet("QT_NO_SYNTHESIZED_BOLD_LIMIT"))
-        qputenv("QT_NO_SYNTHESIZED_BOLD_LIMIT", "1");
     Impl *impl = d.get();
     dropKeptFonts = [impl] { impl->dropQtFonts(); };
 }
@@ -341,7 +318,7 @@ QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily();
 
 TextEngine &FontSystem::engine() { return d->engine; }
 
-std::optional<TextFace> FontSystem::textFace(const FontSpec &request, int dpi)
+std::optional<SampleFace> FontSystem::textFace(const FontSpec &request, int dpi)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
     if (r.face < 0)
@@ -357,12 +334,12 @@ int FontSystem::pixelSize(const FontSpec &request, int dpi)
     return int(std::clamp<std::int64_t>(px, 1, MaxPixelSize));
 }
 
-FontSystem::Face FontSystem::resolve(const FontSpec &request)
+FontSystem::ResolvedFace FontSystem::resolve(const FontSpec &request)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
-    Face out;
+    ResolvedFace out;
     if (r.face >= 0) {
-        const FaceCatalogue::Face &f = d->catalogue.face(r.face);
+        const FaceCatalogue::FaceRecord &f = d->catalogue.face(r.face);
         out.file = QString::fromUtf8(f.file);
         out.index = f.index;
         out.qtFamily = d->catalogue.qtFamilyOf(r.face);
@@ -400,7 +377,7 @@ bool FontSystem::isSymbolFont(const FontSpec &request)
 
 std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QStringView text)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
     return d->engine.width(*face, text);
@@ -408,7 +385,7 @@ std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QSt
 
 std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int dpi, const QStringList &texts)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
     return d->engine.widths(*face, texts);
@@ -416,38 +393,40 @@ std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int 
 
 namespace {
 
-TextEngine::Paint paintOf(const FontSpec &request, const QColor &background, bool paper)
+TextEngine::Paint paintOf(const FontSpec &request, const QColor &background, RenderTarget target)
 {
-    return {request.color, background, request.style.underline, request.style.strikeOut, paper};
+    return {request.color, background, request.style.underline, request.style.strikeOut, target};
 }
 
 } // namespace
 
 std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
-                                          QStringView text, const QColor &background, bool paper)
+                                          QStringView text, const QColor &background, RenderTarget target)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return std::nullopt;
-    return d->engine.draw(painter, *face, x, top, text, paintOf(request, background, paper));
+    return d->engine.draw(painter, *face, x, top, text, paintOf(request, background, target));
 }
 
 bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
                              const QStringList &texts, const QColor &background)
 {
-    const std::optional<TextFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
     if (!face)
         return false;
-    return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, false));
+    return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, RenderTarget::Screen));
 }
 
-void FontSystem::prepareSamples(int dpi, const std::vector<SampleRequest> &requests)
+void FontSystem::prepareSamples(int dpi, std::vector<SampleRequest> requests)
 {
-    std::vector<TextEngine::Request> prepared;
+    std::vector<SampleRequest> prepared;
     prepared.reserve(requests.size());
-    for (const SampleRequest &s : requests)
-        if (const std::optional<TextFace> face = d->sampleFace(s.font, dpi))
-            prepared.push_back({*face, s.text, s.x, s.left, s.right, s.paper});
+    for (SampleRequest &s : requests)
+        if (const std::optional<SampleFace> face = d->sampleFace(s.font, dpi)) {
+            s.face = *face;
+            prepared.push_back(std::move(s));
+        }
     if (d->engine.preparing())
         d->engine.submit(std::move(prepared));
     else
@@ -472,14 +451,14 @@ void FontSystem::lookAhead(const QStringList &families, FontStyle style)
             });
 }
 
-void FontSystem::waitForLookAhead()
+void FontSystemTestAccess::waitForLookAhead(FontSystem &fonts)
 {
-    d->lookups.waitForDone();
+    fonts.d->lookups.waitForDone();
 }
 
-int FontSystem::matchesHere() const
+int FontSystemTestAccess::matchesHere(const FontSystem &fonts)
 {
-    return d->catalogue.matchesHere();
+    return fonts.d->catalogue.matchesHere();
 }
 
 FontSystem::Batch::Batch()

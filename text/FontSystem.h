@@ -1,6 +1,8 @@
 #pragma once
 
 #include "FontSpec.h"
+#include "RenderTarget.h"
+#include "SampleRequest.h"
 
 #include <QFont>
 #include <QList>
@@ -13,7 +15,6 @@
 
 class QPainter;
 class TextEngine;
-struct TextFace;
 
 // The way from a FontSpec to what draws it. A sample font resolves through
 // fontconfig to a face, measured and drawn by our own text engine; the
@@ -71,29 +72,17 @@ public:
     // The advances of many samples in one request, its face resolved once.
     std::optional<QList<int>> sampleWidths(const FontSpec &request, int dpi, const QStringList &texts);
     std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
-                                  QStringView text, const QColor &background, bool paper);
+                                  QStringView text, const QColor &background, RenderTarget target);
 
-    // Samples a paint or a printout is about to draw, rendered ahead on
-    // several threads (TextEngine::prepare): the text's line starts at x,
-    // and the part from left to right (device pixels) is visible.
-    struct SampleRequest {
-        FontSpec font;
-        QString text;
-        int x = 0;
-        int left = 0;
-        int right = 0;
-        bool paper = false;   // outlines for a printer
-    };
-    void prepareSamples(int dpi, const std::vector<SampleRequest> &requests);
+    // Samples a paint or a printout is about to draw, each resolved to its
+    // face here and rendered ahead on several threads (TextEngine::prepare);
+    // those whose font has no face are left out.
+    void prepareSamples(int dpi, std::vector<SampleRequest> requests);
     // fontconfig's rules for drawing these families in a style looked up on
     // another thread, for a paint soon after (the rows a page away): what
     // they say is the same, only found sooner. Families already known cost
     // a look each.
     void lookAhead(const QStringList &families, FontStyle style);
-    // Until every lookup handed over has run (tests).
-    void waitForLookAhead();
-    // fontconfig matches run on this thread so far (tests).
-    int matchesHere() const;
     // While one lives, prepareSamples() hands its samples to the helper
     // threads and returns, so that this thread goes on gathering the next
     // view's; when the last goes, it joins in and waits for them all.
@@ -107,7 +96,7 @@ public:
 
     // The face a request's family, weight and slant resolve to, and what the
     // font system adds to it: bold and oblique where the face lacks them.
-    struct Face {
+    struct ResolvedFace {
         QString file;          // empty when no font is installed at all
         int index = 0;
         QString qtFamily;      // the family name Qt knows the face by
@@ -115,14 +104,17 @@ public:
         bool syntheticBold = false;
         bool syntheticItalic = false;
     };
-    Face resolve(const FontSpec &request);
+    ResolvedFace resolve(const FontSpec &request);
 
     // What the engine draws a sample font with; nothing when no face is
     // installed at all.
-    std::optional<TextFace> textFace(const FontSpec &request, int dpi);
+    std::optional<SampleFace> textFace(const FontSpec &request, int dpi);
     TextEngine &engine();
 
 private:
+    // Waits for and counts the lookups ahead, for tests (FontSystemTesting.h).
+    friend class FontSystemTestAccess;
+
     FontSystem();
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -131,20 +131,20 @@ private slots:
         request.family = QStringLiteral("Broken B20 Tglyf");
         request.pixelHeight = 40;
         request.isSample = true;
-        const std::optional<TextFace> face = fs.textFace(request, 96);
+        const std::optional<SampleFace> face = fs.textFace(request, 96);
         QVERIFY(face);
         TextEngine &engine = fs.engine();
         const std::optional<TextEngine::Run> run = engine.layout(*face, failing + u'H');
         QVERIFY(run && run->glyphs.size() == size_t(failing.size()) + 1);
         for (size_t i = 0; i + 1 < run->glyphs.size(); ++i)
-            QVERIFY(engine.glyph(*face, run->glyphs[i].glyph, false).failed);
-        QVERIFY(!engine.glyph(*face, run->glyphs.back().glyph, false).failed);
+            QVERIFY(engine.glyph(*face, run->glyphs[i].glyph, RenderTarget::Screen).failed);
+        QVERIFY(!engine.glyph(*face, run->glyphs.back().glyph, RenderTarget::Screen).failed);
 
         // A box is a hollow outline: ink on its edges, none in its middle.
         QImage img(200, 80, QImage::Format_RGB32);
         img.fill(Qt::white);
         QPainter p(&img);
-        const TextEngine::Paint paint{Qt::black, Qt::white, false, false, false};
+        const TextEngine::Paint paint{Qt::black, Qt::white, false, false, RenderTarget::Screen};
         QVERIFY(engine.draw(p, *face, 10, 10, failing.left(1), paint));
         p.end();
         const int baseline = 10 + face->ascent;

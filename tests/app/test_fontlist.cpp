@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
+#include "text/FontSystemTesting.h"
 #include "platform/PaintBox.h"
 
 #include <QAction>
@@ -92,18 +93,18 @@ private slots:
         FontSystem &fs = FontSystem::instance();
         OwnerDrawListBox *list = f->AllFontsBox;
         f->BoldItem->trigger();
-        const int before = fs.matchesHere();
+        const int before = FontSystemTestAccess::matchesHere(fs);
         f->ItalicItem->trigger();
-        QVERIFY2(fs.matchesHere() > before, "the rows in view ran their own matches");
+        QVERIFY2(FontSystemTestAccess::matchesHere(fs) > before, "the rows in view ran their own matches");
         QCoreApplication::processEvents();
-        fs.waitForLookAhead();
+        FontSystemTestAccess::waitForLookAhead(fs);
         const auto [first, last] = list->rowsInView();
         QVERIFY(first == 0 && last + 1 < list->count());
-        const int seen = fs.matchesHere();
+        const int seen = FontSystemTestAccess::matchesHere(fs);
         list->setTopIndex(last + 1);
         list->repaintNow();
         QVERIFY(list->rowsInView().second > last);
-        QCOMPARE(fs.matchesHere(), seen);
+        QCOMPARE(FontSystemTestAccess::matchesHere(fs), seen);
     }
 
     void loadFillsListAndStatus()

@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     TextEngine engine;
     QImage canvas(160, 64, QImage::Format_RGB32);
     for (int style = 0; style < 3; ++style) {
-        TextFace face;
+        SampleFace face;
         face.id = style;
         face.file = fontPath().c_str();
         face.index = index;
@@ -57,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         engine.isSymbolFace(face);
         if (const std::optional<TextEngine::Run> run = engine.layout(face, text)) {
             for (std::size_t i = 0; i < run->glyphs.size() && i < 48; ++i) {
-                engine.glyph(face, run->glyphs[i].glyph, false);
-                engine.glyph(face, run->glyphs[i].glyph, true);
+                engine.glyph(face, run->glyphs[i].glyph, RenderTarget::Screen);
+                engine.glyph(face, run->glyphs[i].glyph, RenderTarget::Paper);
             }
         }
         canvas.fill(Qt::white);
         QPainter p(&canvas);
-        engine.draw(p, face, 2, 2, text, {Qt::black, Qt::white, true, true, false});
-        engine.draw(p, face, 2, 30, text, {Qt::black, QColor(), false, true, true});
+        engine.draw(p, face, 2, 2, text, {Qt::black, Qt::white, true, true, RenderTarget::Screen});
+        engine.draw(p, face, 2, 30, text, {Qt::black, QColor(), false, true, RenderTarget::Paper});
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "text/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/TextEngine.h"
+#include "text/TextEngineTesting.h"
 #include "printing/PrinterSetupDialog.h"
 #include "PrintChecks.h"
 
@@ -266,19 +267,19 @@ private slots:
     {
         MainFormFixture f;
         TextEngine &engine = FontSystem::instance().engine();
-        const int threads = engine.threads();
+        const int threads = TextEngineTestAccess::threads(engine);
         const auto print = [&](int helpers, const QString &size, const QString &name) {
-            engine.setThreads(helpers);
+            TextEngineTestAccess::setThreads(engine, helpers);
             f->SampleSizeBox->setCurrentText(size);
             const QString pdf = pdfPath(name);
             f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
                 p.setOutputFileName(pdf);
                 return 1;
             };
-            const int before = engine.rendersHere();
+            const int before = TextEngineTestAccess::rendersHere(engine);
             Commands::run(f->PrintFontsItem);
-            engine.setThreads(threads);
-            return std::pair(engine.rendersHere() - before, renderPage(pdf, 100));
+            TextEngineTestAccess::setThreads(engine, threads);
+            return std::pair(TextEngineTestAccess::rendersHere(engine) - before, renderPage(pdf, 100));
         };
         const auto [aloneHere, alone] = print(1, QStringLiteral("29"), QStringLiteral("alone.pdf"));
         const auto [aheadHere, ahead] = print(4, QStringLiteral("27"), QStringLiteral("ahead.pdf"));

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 #include "text/FaceCatalogue.h"
 #include "text/FontSystem.h"
+#include "text/FontSystemTesting.h"
 
 #include <QCollator>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <QRawFont>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
@@ -22,6 +24,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -107,7 +110,7 @@ QByteArray identityOf(const QRawFont &raw)
 bool drawsResolvedFace(const FontSpec &s, QString *why)
 {
     FontSystem &fs = FontSystem::instance();
-    const FontSystem::Face face = fs.resolve(s);
+    const FontSystem::ResolvedFace face = fs.resolve(s);
     const QFont font = fs.qfont(s, 96);
     const QRawFont raw = QRawFont::fromFont(font);
     auto withoutFoundry = [](QString family) {
@@ -199,7 +202,7 @@ private slots:
         if (evicted.isEmpty())
             QSKIP("this file system keeps the fonts' pages in memory");
         FontSystem::instance().lookAhead(families, FontStyle{true, true});
-        FontSystem::instance().waitForLookAhead();
+        FontSystemTestAccess::waitForLookAhead(FontSystem::instance());
         for (const QByteArray &file : std::as_const(evicted)) {
             const int wanted = std::min(residentPages(file).second, int((1 << 20) / ::sysconf(_SC_PAGESIZE)));
             QTRY_VERIFY2(residentPages(file).first >= wanted, file.constData());
@@ -398,7 +401,7 @@ private slots:
     void defaultFamily()
     {
         FontSystem &fs = FontSystem::instance();
-        const FontSystem::Face def = fs.resolve(request(QStringLiteral("Default"), 12));
+        const FontSystem::ResolvedFace def = fs.resolve(request(QStringLiteral("Default"), 12));
         QVERIFY(!def.file.isEmpty());
         QCOMPARE(fs.resolve(request(QStringLiteral("DEFAULT"), 12)).file, def.file);
         QCOMPARE(fs.resolve(request(QStringLiteral("default"), 12)).file, def.file);
@@ -444,6 +447,49 @@ private slots:
         }
     }
 
+    // A font-side rule that rewrites every match's face index makes
+    // fontconfig's match over a family of several faces none of them. Looked
+    // up ahead, such a family resolves to no face, as it does here, and names
+    // no file to read ahead.
+    void lookAheadOfAMatchOutsideTheFamily()
+    {
+        if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
+            QSKIP("the font set's configuration is not known");
+        FcConfig *was = FcConfigReference(nullptr);
+        FcConfig *config = FcConfigCreate();
+        const QByteArray xml = "<?xml version=\"1.0\"?><fontconfig><include ignore_missing=\"no\">"
+                               + qgetenv("FONTCONFIG_FILE")
+                               + "</include><match target=\"font\"><edit name=\"index\" mode=\"assign\">"
+                                 "<int>77</int></edit></match></fontconfig>";
+        QVERIFY(FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(xml.constData()), FcTrue));
+        QVERIFY(FcConfigBuildFonts(config));
+        QVERIFY(FcConfigSetCurrent(config));
+        const auto restore = qScopeGuard([&] {
+            FcConfigSetCurrent(was);
+            FcConfigDestroy(was);
+            FcConfigDestroy(config);
+        });
+        FaceCatalogue plain, ahead;
+        QStringList families = plain.names();
+        families.removeAll(QStringLiteral("Default"));
+        const std::shared_ptr<FaceCatalogue::Lookup> lookup = ahead.lookAhead(families, false, false);
+        QVERIFY(lookup);
+        lookup->run();
+        int none = 0;
+        QSet<QString> files;
+        for (const QString &family : families) {
+            const FaceCatalogue::Resolution got = ahead.resolve(family, false, false);
+            QVERIFY2(got == plain.resolve(family, false, false), qPrintable(family));
+            if (got.face < 0)
+                ++none;
+            else
+                files.insert(QString::fromUtf8(ahead.face(got.face).file));
+        }
+        QVERIFY2(none > 0, "no family's match fell outside its faces");
+        for (const char *file : lookup->files())
+            QVERIFY2(files.contains(QString::fromUtf8(file)), file);
+    }
+
     // A name no face carries falls back to a real face without trouble.
     void unknownFamilyFallsBack_data()
     {
@@ -487,7 +533,7 @@ private slots:
         if (qEnvironmentVariable(FixtureVar) != QLatin1String("opentype"))
             QSKIP("needs URW's OpenType and Type 1 copies side by side");
         FontSystem &fs = FontSystem::instance();
-        const FontSystem::Face face = fs.resolve(request(QStringLiteral("Nimbus Sans"), 12));
+        const FontSystem::ResolvedFace face = fs.resolve(request(QStringLiteral("Nimbus Sans"), 12));
         QVERIFY2(face.file.endsWith(QLatin1String(".otf")), qPrintable(face.file));
         QCOMPARE(face.qtFamily, QStringLiteral("Nimbus Sans [UKWN]"));
         QVERIFY(!fs.installedFamilies().contains(face.qtFamily));

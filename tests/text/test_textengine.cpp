@@ -7,6 +7,7 @@
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
 #include "text/TextEngine.h"
+#include "text/TextEngineTesting.h"
 
 #include <QFile>
 #include <QImage>
@@ -163,7 +164,7 @@ Reference freeTypeRendering(const FontconfigAdvice &a, char32_t c, int px, Synth
     return r;
 }
 
-QImage draw(TextEngine &engine, const TextFace &face, const QString &text, const TextEngine::Paint &paint,
+QImage draw(TextEngine &engine, const SampleFace &face, const QString &text, const TextEngine::Paint &paint,
             QSize size)
 {
     QImage img(size, QImage::Format_RGB32);
@@ -195,7 +196,7 @@ int inkedRows(const QImage &img, int from, int to)
     return rows;
 }
 
-const TextEngine::Paint Black{Qt::black, Qt::white, false, false, false};
+const TextEngine::Paint Black{Qt::black, Qt::white, false, false, RenderTarget::Screen};
 
 // The map's cells: one character each.
 QStringList latinCells()
@@ -208,14 +209,14 @@ QStringList latinCells()
 }
 
 // The request drawn by both engines on white: the same width and pixels.
-bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request &r, QSize size, int top)
+bool drawsAlike(TextEngine &plain, TextEngine &ahead, const SampleRequest &r, QSize size, int top)
 {
     QImage a(size, QImage::Format_RGB32), b(size, QImage::Format_RGB32);
     a.fill(Qt::white);
     b.fill(Qt::white);
     QPainter pa(&a), pb(&b);
     TextEngine::Paint paint = Black;
-    paint.paper = r.paper;
+    paint.target = r.target;
     const std::optional<int> wa = plain.draw(pa, r.face, r.x, top, r.text, paint);
     const std::optional<int> wb = ahead.draw(pb, r.face, r.x, top, r.text, paint);
     return wa == wb && a == b;
@@ -223,15 +224,15 @@ bool drawsAlike(TextEngine &plain, TextEngine &ahead, const TextEngine::Request 
 
 // Every request draws in `ahead` as in `plain`, and `ahead` renders nothing
 // more for them: what is wrong, or nothing.
-QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<TextEngine::Request> &requests,
+QString drawnAsWithout(TextEngine &plain, TextEngine &ahead, const std::vector<SampleRequest> &requests,
                        QSize size, int top)
 {
-    const std::size_t rendered = ahead.glyphBytes();
-    for (const TextEngine::Request &r : requests)
+    const std::size_t rendered = TextEngineTestAccess::glyphBytes(ahead);
+    for (const SampleRequest &r : requests)
         if (!drawsAlike(plain, ahead, r, size, top))
             return QStringLiteral("drawn otherwise: %1 at %2 px").arg(r.text).arg(r.face.px);
-    if (ahead.glyphBytes() != rendered)
-        return QStringLiteral("%1 glyph bytes rendered while drawing").arg(qint64(ahead.glyphBytes() - rendered));
+    if (TextEngineTestAccess::glyphBytes(ahead) != rendered)
+        return QStringLiteral("%1 glyph bytes rendered while drawing").arg(qint64(TextEngineTestAccess::glyphBytes(ahead) - rendered));
     return {};
 }
 
@@ -282,10 +283,10 @@ private slots:
         const QString fcName = family == QLatin1String("Default") ? fs.defaultFamily() : family;
         const FontconfigAdvice advice = fontconfigAdvice(fcName, bold, italic, 12);
         QVERIFY(!advice.file.isEmpty());
-        const FontSystem::Face resolved = fs.resolve(sample(family, 12, bold, italic));
+        const FontSystem::ResolvedFace resolved = fs.resolve(sample(family, 12, bold, italic));
         QCOMPARE(QFile::encodeName(resolved.file), advice.file);
         QCOMPARE(resolved.index, advice.index);
-        const std::optional<TextFace> face = fs.textFace(sample(family, 12, bold, italic), 96);
+        const std::optional<SampleFace> face = fs.textFace(sample(family, 12, bold, italic), 96);
         QVERIFY(face);
         QCOMPARE(QByteArray(face->file), advice.file);
         QCOMPARE(face->index, advice.index);
@@ -338,7 +339,7 @@ private slots:
         for (int px : {13, 40}) {
             const FontconfigAdvice advice = fontconfigAdvice(fcName, bold, italic, px);
             QVERIFY(!advice.file.isEmpty());
-            const std::optional<TextFace> face = fs.textFace(sample(family, px, bold, italic), 96);
+            const std::optional<SampleFace> face = fs.textFace(sample(family, px, bold, italic), 96);
             QVERIFY(face);
             QCOMPARE(QByteArray(face->file), advice.file);
             const QString text = QStringLiteral("Rg&");
@@ -347,7 +348,7 @@ private slots:
             for (int i = 0; i < 3; ++i) {
                 const Reference ref = freeTypeRendering(advice, text.at(i).unicode(), px, {emboldened, slanted});
                 QVERIFY(!ref.mask.isNull());
-                const TextEngine::Glyph &g = fs.engine().glyph(*face, run->glyphs[size_t(i)].glyph, false);
+                const TextEngine::Glyph &g = fs.engine().glyph(*face, run->glyphs[size_t(i)].glyph, RenderTarget::Screen);
                 QCOMPARE(run->glyphs[size_t(i)].glyph, ref.glyph);
                 QVERIFY2(g.image() == ref.mask && g.left == ref.left && g.top == ref.top,
                          qPrintable(QStringLiteral("%1 at %2 px: %3x%4 at (%5, %6) where FreeType renders %7x%8 at (%9, %10)")
@@ -373,8 +374,8 @@ private slots:
         QFETCH(bool, synthetic);
         FontSystem &fs = FontSystem::instance();
         for (int px : {12, 48}) {
-            const TextFace regular = *fs.textFace(sample(family, px), 96);
-            const TextFace bold = *fs.textFace(sample(family, px, true), 96);
+            const SampleFace regular = *fs.textFace(sample(family, px), 96);
+            const SampleFace bold = *fs.textFace(sample(family, px, true), 96);
             QCOMPARE(bold.bold, synthetic);
             const QString word = QStringLiteral("Handgloves");
             const QSize size(px * 10, px * 2);
@@ -390,7 +391,7 @@ private slots:
     void underlineAndStrikeOut()
     {
         FontSystem &fs = FontSystem::instance();
-        const TextFace face = *fs.textFace(sample(QStringLiteral("Liberation Serif"), 40), 96);
+        const SampleFace face = *fs.textFace(sample(QStringLiteral("Liberation Serif"), 40), 96);
         const QString blanks(6, u' ');
         const QSize size(300, 80);
         const int baseline = 4 + face.ascent;
@@ -420,11 +421,11 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         for (bool italic : {false, true}) {
-            const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans Light"), 60, true, italic), 96);
+            const SampleFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans Light"), 60, true, italic), 96);
             const TextEngine::Run run = *fs.engine().layout(face, QStringLiteral("W"));
-            const TextEngine::Glyph &screen = fs.engine().glyph(face, run.glyphs[0].glyph, false);
+            const TextEngine::Glyph &screen = fs.engine().glyph(face, run.glyphs[0].glyph, RenderTarget::Screen);
             const QRectF mask(screen.left, -screen.top, screen.width, screen.height);
-            const TextEngine::Glyph &paper = fs.engine().glyph(face, run.glyphs[0].glyph, true);
+            const TextEngine::Glyph &paper = fs.engine().glyph(face, run.glyphs[0].glyph, RenderTarget::Paper);
             QVERIFY(!paper.failed && !paper.bits);
             const QRectF outline = paper.path.boundingRect();
             for (qreal d : {outline.left() - mask.left(), outline.top() - mask.top(),
@@ -449,7 +450,7 @@ private slots:
         if (!QFile::exists(QString::fromLatin1(file)))
             QFAIL("fonts-noto-color-emoji is not installed");
         TextEngine engine;
-        TextFace face;
+        SampleFace face;
         face.id = 0;
         face.file = file.constData();
         face.index = 0;
@@ -483,9 +484,9 @@ private slots:
         TextEngine many, alone;
         // No helpers: a half pushed out is freed at once, and its memory
         // taken again by the next glyphs.
-        many.setThreads(1);
-        alone.setThreads(1);
-        const TextFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 600), 96);
+        TextEngineTestAccess::setThreads(many, 1);
+        TextEngineTestAccess::setThreads(alone, 1);
+        const SampleFace face = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 600), 96);
         // The first row shows; the rest are placed below it, out of sight.
         const int cell = 720, columns = 8;
         QStringList texts;
@@ -505,8 +506,8 @@ private slots:
             QVERIFY(many.drawMany(p, face, at, texts, Black));
         }
         for (const QString &t : texts)
-            drawn += many.glyph(face, many.layout(face, t)->glyphs[0].glyph, false).byteCount();
-        QVERIFY2(drawn > TextEngine::GlyphBytes, "the paint did not outgrow the cache");
+            drawn += many.glyph(face, many.layout(face, t)->glyphs[0].glyph, RenderTarget::Screen).byteCount();
+        QVERIFY2(drawn > TextEngineTestAccess::GlyphBytes, "the paint did not outgrow the cache");
         {
             QPainter p(&apart);
             for (qsizetype i = 0; i < columns; ++i)
@@ -535,42 +536,43 @@ private slots:
         QFETCH(bool, bold);
         QFETCH(bool, italic);
         QFETCH(bool, paper);
+        const RenderTarget target = paper ? RenderTarget::Paper : RenderTarget::Screen;
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(4);
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 4);
         const QSize size(240, 60);
 
         // A row per family, and one that names a file that is not there.
-        std::vector<TextEngine::Request> rows;
+        std::vector<SampleRequest> rows;
         for (const QString &family : fs.installedFamilies()) {
-            const TextFace face = *fs.textFace(sample(family, 17, bold, italic), 96);
-            rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width(), paper});
+            const SampleFace face = *fs.textFace(sample(family, 17, bold, italic), 96);
+            rows.push_back({face, family + QStringLiteral(" fi AVA"), 4, 0, size.width(), target});
         }
-        TextFace missing = rows.front().face;
+        SampleFace missing = rows.front().face;
         missing.id = 1 << 20;
         missing.file = "/nonexistent/quorvel-missing.ttf";
-        rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width(), paper});
+        rows.push_back({missing, QStringLiteral("gone"), 4, 0, size.width(), target});
         ahead.prepare(rows);
         QSet<int> faces;
-        for (const TextEngine::Request &r : rows)
+        for (const SampleRequest &r : rows)
             faces.insert(r.face.id);
         QCOMPARE(ahead.faces().openCount(), int(faces.size()) - 1);
         QVERIFY(ahead.faces().hasFailed(missing.id));
-        QVERIFY(ahead.glyphBytes() > 0);
+        QVERIFY(TextEngineTestAccess::glyphBytes(ahead) > 0);
         const QString rowsWrong = drawnAsWithout(plain, ahead, rows, size, 4);
         QVERIFY2(rowsWrong.isEmpty(), qPrintable(rowsWrong));
 
         // The map: the face is open (measured), its cells rendered on copies.
-        const TextFace mapFace = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 23, bold, italic), 96);
+        const SampleFace mapFace = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 23, bold, italic), 96);
         const QStringList cells = latinCells();
         QVERIFY(ahead.widths(mapFace, cells));
-        std::vector<TextEngine::Request> map;
+        std::vector<SampleRequest> map;
         for (const QString &c : cells)
-            map.push_back({mapFace, c, 2, 0, 40, paper});
-        const std::size_t before = ahead.glyphBytes();
+            map.push_back({mapFace, c, 2, 0, 40, target});
+        const std::size_t before = TextEngineTestAccess::glyphBytes(ahead);
         ahead.prepare(map);
-        QVERIFY(ahead.glyphBytes() > before + std::size_t(cells.size()) * 32);
+        QVERIFY(TextEngineTestAccess::glyphBytes(ahead) > before + std::size_t(cells.size()) * 32);
         const QString mapWrong = drawnAsWithout(plain, ahead, map, QSize(40, 40), 4);
         QVERIFY2(mapWrong.isEmpty(), qPrintable(mapWrong));
     }
@@ -583,20 +585,20 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(3);
-        std::vector<TextEngine::Request> first, second, cells;
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 3);
+        std::vector<SampleRequest> first, second, cells;
         const QStringList families = fs.installedFamilies();
         for (qsizetype i = 0; i < families.size(); ++i)
             (i % 2 ? second : first)
                 .push_back({*fs.textFace(sample(families.at(i), 21), 96), families.at(i) + QStringLiteral(" Qz"), 2, 0, 300});
-        const TextFace mapFace = *fs.textFace(sample(families.at(1), 15), 96);
+        const SampleFace mapFace = *fs.textFace(sample(families.at(1), 15), 96);
         for (const QString &c : latinCells())
             cells.push_back({mapFace, c, 1, 0, 30});
         ahead.begin();
         ahead.submit(first);
         QStringList texts;
-        for (const TextEngine::Request &r : cells)
+        for (const SampleRequest &r : cells)
             texts << r.text;
         QVERIFY(ahead.widths(mapFace, texts));
         ahead.submit(cells);
@@ -610,7 +612,7 @@ private slots:
         QVERIFY(ahead.preparing());
         QVERIFY(drawsAlike(plain, ahead, cells.back(), QSize(30, 40), 2));
         ahead.finish();
-        std::vector<TextEngine::Request> all = first;
+        std::vector<SampleRequest> all = first;
         all.insert(all.end(), second.begin(), second.end());
         all.insert(all.end(), cells.begin(), cells.end());
         const QString allWrong = drawnAsWithout(plain, ahead, all, QSize(300, 40), 2);
@@ -624,15 +626,15 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(3);
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 3);
         const QString text = QStringLiteral("DejaVu Serif Qz");
-        const std::vector<TextEngine::Request> both{
+        const std::vector<SampleRequest> both{
             {*fs.textFace(sample(QStringLiteral("DejaVu Serif"), 16), 96), text, 2, 0, 300},
             {*fs.textFace(sample(QStringLiteral("DejaVu Serif"), 43), 96), text, 2, 0, 300}};
         ahead.prepare(both);
         for (int pass = 0; pass < 2; ++pass)
-            for (const TextEngine::Request &r : both)
+            for (const SampleRequest &r : both)
                 QVERIFY2(drawsAlike(plain, ahead, r, QSize(400, 70), 2), qPrintable(QString::number(r.face.px)));
     }
 
@@ -644,20 +646,20 @@ private slots:
     {
         FontSystem &fs = FontSystem::instance();
         TextEngine plain, ahead;
-        plain.setThreads(1);
-        ahead.setThreads(4);
-        const TextFace base = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 14), 96);
-        std::vector<TextEngine::Request> rows;
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 4);
+        const SampleFace base = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 14), 96);
+        std::vector<SampleRequest> rows;
         for (int i = 0; i < FaceCache::MaxFaces + 40; ++i) {
-            TextFace face = base;
+            SampleFace face = base;
             face.id = 5000 + i;   // one file under many names: each its own face
             rows.push_back({face, QStringLiteral("Row %1 of many").arg(i), 2, 0, 200});
         }
         ahead.prepare(rows);
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
-        QCOMPARE(ahead.faces().deadCount(), 0);
+        QCOMPARE(ahead.faces().expiredCount(), 0);
         QTRY_VERIFY(ahead.faces().bytes() <= FaceCache::MaxBytes);
-        for (const TextEngine::Request &r : rows)
+        for (const SampleRequest &r : rows)
             QVERIFY2(drawsAlike(plain, ahead, r, QSize(200, 30), 2), qPrintable(r.text));
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
     }
@@ -670,8 +672,8 @@ private slots:
     void canvasGathersWhatItDraws()
     {
         TextEngine &engine = FontSystem::instance().engine();
-        const auto restoreThreads = qScopeGuard([&engine, was = engine.threads()] { engine.setThreads(was); });
-        engine.setThreads(4);
+        const auto restoreThreads = qScopeGuard([&engine, was = TextEngineTestAccess::threads(engine)] { TextEngineTestAccess::setThreads(engine, was); });
+        TextEngineTestAccess::setThreads(engine, 4);
         const QStringList families = FontSystem::instance().installedFamilies();
         Canvas canvas(96);
         QImage img(300, 30 * int(families.size()), QImage::Format_RGB32);
@@ -682,21 +684,21 @@ private slots:
                 canvas.textRect(cell, cell.x() + 2, cell.y() + 2, families.at(i) + QStringLiteral(" the quick brown fox"));
             }
         };
-        const std::size_t before = engine.glyphBytes();
+        const std::size_t before = TextEngineTestAccess::glyphBytes(engine);
         canvas.beginGathering(img.rect(), img.width());
         rows();
         canvas.endGathering();
-        const std::size_t rendered = engine.glyphBytes();
+        const std::size_t rendered = TextEngineTestAccess::glyphBytes(engine);
         // Every family's row holds a dozen glyphs or more at 19 px.
         QVERIFY2(rendered > before + std::size_t(families.size()) * 12 * 64,
                  qPrintable(QStringLiteral("%1 glyph bytes rendered ahead").arg(qint64(rendered) - qint64(before))));
-        const int here = engine.rendersHere();
+        const int here = TextEngineTestAccess::rendersHere(engine);
         QPainter p(&img);
         canvas.begin(&p, img.rect());
         rows();
         canvas.end();
-        QCOMPARE(engine.rendersHere(), here);
-        QCOMPARE(engine.glyphBytes(), rendered);
+        QCOMPARE(TextEngineTestAccess::rendersHere(engine), here);
+        QCOMPARE(TextEngineTestAccess::glyphBytes(engine), rendered);
     }
 };
 
