@@ -103,6 +103,16 @@ QStringList fontconfigLanguages(const QString &file, int index)
     return out;
 }
 
+QString fontconfigFamily(const QString &file, int index)
+{
+    std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
+    const QByteArray path = QFile::encodeName(file);
+    FcPatternAddString(pattern.get(), FC_FILE, reinterpret_cast<const FcChar8 *>(path.constData()));
+    FcPatternAddInteger(pattern.get(), FC_INDEX, index);
+    const auto set = list(pattern.get(), {FC_FAMILY});
+    return set && set->nfont > 0 ? string(set->fonts[0], FC_FAMILY) : QString();
+}
+
 QString weightText(int w)
 {
     return named(w, {{FC_WEIGHT_THIN, "Thin"}, {FC_WEIGHT_EXTRALIGHT, "Extra Light"}, {FC_WEIGHT_LIGHT, "Light"},

@@ -27,3 +27,7 @@ QStringList fontconfigLanguages(const QString &file, int index);
 QString weightText(int weight);
 QString widthText(int width);
 QString slantText(int slant);
+
+// The first family name fontconfig has for a face; empty when it does not
+// list the face.
+QString fontconfigFamily(const QString &file, int index);
