@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace {
 
@@ -17,7 +18,9 @@ public:
             return;
         QString v = value.trimmed();
         v.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        v.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
+        // Blank lines stay blank, with no indent.
+        v.replace(QLatin1Char('\n'), QStringLiteral("\n    "))
+            .replace(QRegularExpression(QStringLiteral("\n    (?=\n)")), QStringLiteral("\n"));
         m_text += QLatin1String(label) + QStringLiteral(": ") + v + QLatin1Char('\n');
     }
     void list(const char *label, const QStringList &items)
