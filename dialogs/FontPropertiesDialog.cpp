@@ -37,6 +37,7 @@ FontPropertiesDialog::FontPropertiesDialog(const FontSpec &request, QWidget *par
     page->setObjectName(QStringLiteral("PropertiesPage"));
     FaceList = new QTreeWidget;
     FaceList->setObjectName(QStringLiteral("FaceList"));
+    FaceList->setAccessibleName(QStringLiteral("Faces"));
     FaceList->setHeaderLabels({QStringLiteral("Style"), QStringLiteral("Weight"), QStringLiteral("Width"),
                                QStringLiteral("Slant")});
     FaceList->setRootIsDecorated(false);
@@ -54,6 +55,7 @@ FontPropertiesDialog::FontPropertiesDialog(const FontSpec &request, QWidget *par
     FaceList->setMaximumHeight(FaceList->sizeHintForRow(0) * 6 + FaceList->header()->sizeHint().height() + 4);
     PropertiesText = new QPlainTextEdit;
     PropertiesText->setObjectName(QStringLiteral("PropertiesText"));
+    PropertiesText->setAccessibleName(QStringLiteral("Properties of the face"));
     PropertiesText->setReadOnly(true);
     PropertiesText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     PropertiesText->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -83,14 +83,17 @@ QString FaceProperties::text() const
     l.field("File", face.file);
     if ((face.index & 0xFFFF) != 0 || info.container == FontFileInfo::Container::Collection)
         l.field("Face index", QString::number(face.index & 0xFFFF));
-    if (face.index >> 16)
-        l.field("Named instance", QString::number(face.index >> 16));
     if (!fileSize) {
-        l.field("File size", QStringLiteral("The file cannot be read."));
+        l.field("Error", QStringLiteral("The file cannot be read."));
         return l.text();
     }
     l.field("File size", count(std::uint64_t(*fileSize)) + QStringLiteral(" bytes"));
     l.field("Format", info.formatText());
+    // fontconfig numbers a variable font's named instances from 1.
+    if (const std::size_t instance = std::size_t(face.index) >> 16; instance > 0) {
+        const bool known = instance <= info.instances.size() && !info.instances[instance - 1].name.isEmpty();
+        l.field("Named instance", known ? info.instances[instance - 1].name : QString::number(instance));
+    }
 
     l.field("Family name", n.family);
     l.field("Subfamily name", n.subfamily);

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -150,6 +151,56 @@ private slots:
         FontPropertiesDialog d(family("Default"));
         QVERIFY(d.FaceList->topLevelItemCount() > 0);
         QVERIFY(!field(d.PropertiesText->toPlainText(), "File").isEmpty());
+    }
+
+    // A face of a collection, a variable font's named instance and a file
+    // that cannot be read, as the text shows them.
+    void facesOfFileKinds_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("absent");
+        QTest::newRow("collection") << "collection.ttc" << 1
+                                    << QStringList{"Format: TrueType collection of 2 faces", "Face index: 1",
+                                                   "Full name: DejaVu Serif Bold"}
+                                    << QStringList{"Named instance", "Error"};
+        QTest::newRow("named instance") << "variable.ttf" << (2 << 16)
+                                        << QStringList{"Named instance: Bold", "Variation axes:",
+                                                       "    wght (Weight): 100 to 900, default 400",
+                                                       "    wdth (Width): 75 to 125, default 100", "Named instances:",
+                                                       "    Thin: wght=100, wdth=100",
+                                                       "    Bold: wght=700, wdth=100 (QuorvelTestVariable-Bold)",
+                                                       "Embedding: Preview & Print, No subsetting",
+                                                       "Vendor ID: QRVL", "Designer: A. Designer",
+                                                       "Licence: Free to use.", "Code points mapped: 3",
+                                                       "    Cyrillic: 1", "    Latin: 2"}
+                                        << QStringList{"Face index", "Layout features", "Error"};
+        QTest::newRow("missing file") << "no-such-file.ttf" << 0 << QStringList{"Error: The file cannot be read."}
+                                      << QStringList{"Format", "File size", "Glyphs"};
+    }
+    void facesOfFileKinds()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, index);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, absent);
+        static QTemporaryDir kinds;
+        if (!QFile::exists(kinds.filePath("variable.ttf"))) {
+            QProcess p;
+            p.start("/usr/bin/python3", {qEnvironmentVariable("QUORVEL_SOURCE_DIR") + "/tests/fixtures/make-font-kinds.py",
+                                         kinds.path()});
+            QVERIFY(p.waitForFinished(60000) && p.exitCode() == 0);
+        }
+        FamilyFace face;
+        face.file = kinds.filePath(file);
+        face.index = index;
+        const QStringList text = FaceProperties::read("Kinds", face).text().split('\n');
+        for (const QString &line : lines)
+            QVERIFY2(text.contains(line), qPrintable(line + " in\n" + text.join('\n')));
+        for (const QString &label : absent)
+            for (const QString &line : text)
+                QVERIFY2(!line.startsWith(label), qPrintable(line));
     }
 
     void openedFromTheMainWindow_data()

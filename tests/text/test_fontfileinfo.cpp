@@ -379,6 +379,31 @@ private slots:
         QVERIFY(beyond.names.family.isEmpty() && !beyond.glyphCount);
     }
 
+    // Every damaged font, every face index a file might be asked for, the
+    // FreeType side included: read, and nothing out of range comes back.
+    void everyDamagedFontReads()
+    {
+        const QDir dir(brokenDir().filePath(QStringLiteral("fonts")));
+        const QStringList files = dir.entryList({QStringLiteral("*.ttf")}, QDir::Files);
+        QVERIFY(files.size() > 20);
+        for (const QString &file : files) {
+            for (int index : {0, 1, 0x10000}) {
+                const FontFileInfo info = readFile(dir.filePath(file), index);
+                QVERIFY(!info.formatText().isEmpty());
+                if (info.unitsPerEm)
+                    QVERIFY(*info.unitsPerEm >= 16 && *info.unitsPerEm <= 16384);
+                for (const NamedInstance &n : info.instances)
+                    QCOMPARE(n.coordinates.size(), info.axes.size());
+                if (info.cmap) {
+                    std::uint64_t sum = 0;
+                    for (const ScriptCount &s : scriptCoverage(info.cmap->ranges))
+                        sum += s.count;
+                    QCOMPARE(sum, info.cmap->count());
+                }
+            }
+        }
+    }
+
     void cmapFormats_data()
     {
         QTest::addColumn<QByteArray>("cmap");
