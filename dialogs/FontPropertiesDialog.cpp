@@ -15,6 +15,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 FontPropertiesDialog::FontPropertiesDialog(const FontSpec &request, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("FontPropertiesDialog"));
@@ -52,7 +54,10 @@ FontPropertiesDialog::FontPropertiesDialog(const FontSpec &request, QWidget *par
             picked = int(i);
     }
     FaceList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    FaceList->setMaximumHeight(FaceList->sizeHintForRow(0) * 6 + FaceList->header()->sizeHint().height() + 4);
+    // Up to six faces in view; a longer list scrolls.
+    const int rows = std::clamp(int(m_faces.size()), 1, 6);
+    FaceList->setFixedHeight(FaceList->sizeHintForRow(0) * rows + FaceList->header()->sizeHint().height()
+                             + 2 * FaceList->frameWidth());
     PropertiesText = new QPlainTextEdit;
     PropertiesText->setObjectName(QStringLiteral("PropertiesText"));
     PropertiesText->setAccessibleName(QStringLiteral("Properties of the face"));

@@ -76,8 +76,9 @@ std::vector<FamilyFace> familyFaces(const QString &family)
         out.push_back(std::move(f));
     }
     std::sort(out.begin(), out.end(), [](const FamilyFace &a, const FamilyFace &b) {
-        return std::tie(a.weight, a.width, a.slant, a.style, a.file, a.index)
-             < std::tie(b.weight, b.width, b.slant, b.style, b.file, b.index);
+        const bool an = a.width != FC_WIDTH_NORMAL, bn = b.width != FC_WIDTH_NORMAL;
+        return std::tie(an, a.width, a.weight, a.slant, a.style, a.file, a.index)
+             < std::tie(bn, b.width, b.weight, b.slant, b.style, b.file, b.index);
     });
     return out;
 }

@@ -17,7 +17,8 @@ struct FamilyFace {
 };
 
 // Every face fontconfig lists under the family name (compared as fontconfig
-// compares names), in the order of weight, width, slant and style.
+// compares names): those of normal width first, then by width, weight,
+// slant and style.
 std::vector<FamilyFace> familyFaces(const QString &family);
 
 // The languages fontconfig says the face supports (FC_LANG), sorted.

@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -522,7 +523,13 @@ private slots:
         for (const FamilyFace &f : faces)
             styles << f.style;
         QVERIFY(styles.contains("Bold") && styles.contains("Book"));
-        QVERIFY(faces.front().weight <= faces.back().weight);
+        // Normal width first, then by width, weight and slant.
+        QCOMPARE(faces.front().width, 100);
+        for (std::size_t i = 1; i < faces.size(); ++i) {
+            const FamilyFace &a = faces[i - 1], &b = faces[i];
+            QVERIFY(std::tuple(a.width != 100, a.width, a.weight, a.slant)
+                    <= std::tuple(b.width != 100, b.width, b.weight, b.slant));
+        }
 
         const QString file = Dejavu + "DejaVuSans.ttf";
         p.start(QStringLiteral("fc-query"), {"-f", "%{lang}", file});
