@@ -57,6 +57,7 @@ void readLayoutFeatures(ByteView t, std::vector<ScriptFeatures> &into)
                 found.push_back(featureList.u32(2 + 6 * f));
     };
     for (std::size_t i = 0; i < scriptCount && budget > 0; ++i) {
+        --budget;
         const std::uint32_t tag = scripts.u32(2 + 6 * i);
         const ByteView script = scripts.from(scripts.u16(6 + 6 * i));
         if (!script.has(0, 4))
@@ -65,8 +66,10 @@ void readLayoutFeatures(ByteView t, std::vector<ScriptFeatures> &into)
         if (const std::uint16_t def = script.u16(0); def != 0)
             readLangSys(script.from(def));
         const std::size_t langCount = script.u16(2);
-        for (std::size_t k = 0; k < langCount && script.has(4 + 6 * k, 6) && budget > 0; ++k, --budget)
+        for (std::size_t k = 0; k < langCount && script.has(4 + 6 * k, 6) && budget > 0; ++k) {
+            --budget;   // a record costs one, so that empty ones end too (budget > 0 here)
             readLangSys(script.from(script.u16(8 + 6 * k)));
+        }
         read.push_back({tag, found});
     }
     into.insert(into.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));

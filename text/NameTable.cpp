@@ -84,6 +84,20 @@ NameTable::NameTable(ByteView table)
         r.bytes = strings.sub(offset, length);
         m_records.push_back(r);
     }
+    sortRecords();
+}
+
+NameTable::NameTable(std::vector<Record> records) : m_records(std::move(records))
+{
+    sortRecords();
+}
+
+void NameTable::sortRecords()
+{
+    std::erase_if(m_records, [](const Record &r) { return rank(r) < 0; });
+    std::stable_sort(m_records.begin(), m_records.end(), [](const Record &a, const Record &b) {
+        return a.nameId != b.nameId ? a.nameId < b.nameId : rank(a) < rank(b);
+    });
 }
 
 std::optional<QString> NameTable::decode(std::uint16_t platform, std::uint16_t encoding, ByteView bytes)
@@ -117,23 +131,22 @@ std::optional<QString> NameTable::decode(std::uint16_t platform, std::uint16_t e
 
 QString NameTable::name(std::uint16_t nameId) const
 {
-    // The best rank that decodes; within a rank, the first record.
-    const Record *best = nullptr;
-    std::optional<QString> text;
-    int bestRank = 99;
-    for (const Record &r : m_records) {
-        if (r.nameId != nameId)
-            continue;
-        const int k = rank(r);
-        if (k < 0 || k >= bestRank)
-            continue;
-        if (std::optional<QString> s = decode(r.platform, r.encoding, r.bytes)) {
-            best = &r;
-            bestRank = k;
-            text = std::move(s);
+    if (auto found = m_found.constFind(nameId); found != m_found.constEnd())
+        return *found;
+    QString text;
+    auto it = std::lower_bound(m_records.begin(), m_records.end(), nameId,
+                               [](const Record &r, std::uint16_t id) { return r.nameId < id; });
+    for (; it != m_records.end() && it->nameId == nameId; ++it) {
+        if (it->bytes.size() > m_budget)
+            break;
+        m_budget -= it->bytes.size();
+        if (std::optional<QString> s = decode(it->platform, it->encoding, it->bytes)) {
+            text = std::move(*s);
+            break;
         }
     }
-    return best ? *text : QString();
+    m_found.insert(nameId, text);
+    return text;
 }
 
 QString NameTable::name(std::uint16_t preferred, std::uint16_t fallback) const

@@ -2,6 +2,7 @@
 
 #include "ByteView.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -22,12 +23,13 @@ public:
 
     NameTable() = default;
     explicit NameTable(ByteView table);
-    explicit NameTable(std::vector<Record> records) : m_records(std::move(records)) {}
+    explicit NameTable(std::vector<Record> records);
 
     // The decoded string of a name ID; empty when no record of it decodes.
     QString name(std::uint16_t nameId) const;
     // The first of the two IDs that has a string (16 before 1, say).
     QString name(std::uint16_t preferred, std::uint16_t fallback) const;
+    // The records read here, by name ID and then best first.
     const std::vector<Record> &records() const { return m_records; }
 
     // A record's text, or nothing when its platform and encoding are not
@@ -37,5 +39,12 @@ public:
     static char16_t macRoman(std::uint8_t byte);
 
 private:
+    void sortRecords();
+
     std::vector<Record> m_records;
+    // Each ID is looked up once (an fvar table may name thousands of
+    // instances with one ID), and a table whose records all point at the
+    // same long broken string stops being decoded after this many bytes.
+    mutable QHash<std::uint16_t, QString> m_found;
+    mutable std::size_t m_budget = std::size_t(4) << 20;
 };
