@@ -11,7 +11,7 @@
 // the system's fonts through a fontconfig file of the benchmark's own.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "dialogs/FontPropertiesDialog.h"
-#include "dialogs/FontPropertiesText.h"
+#include "dialogs/FaceProperties.h"
 #include "platform/Application.h"
 #include "text/FamilyFaces.h"
 

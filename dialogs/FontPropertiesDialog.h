@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FontPropertiesText.h"
+#include "FaceProperties.h"
 #include "text/FontSpec.h"
 
 #include <QDialog>

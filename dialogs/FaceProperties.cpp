@@ -1,4 +1,4 @@
-#include "FontPropertiesText.h"
+#include "FaceProperties.h"
 
 #include "text/FreeTypeFontInfo.h"
 
