@@ -49,14 +49,15 @@ int rowOf(const QTreeWidget *list, const QString &style)
     return -1;
 }
 
-QStringList fcList(const QString &family, const char *object)
+// The files fc-list lists for the family, sorted.
+QStringList fcListFiles(const QString &family)
 {
     QProcess p;
-    p.start(QStringLiteral("fc-list"), {family + ":family=" + family, QString::fromLatin1(object)});
+    p.start(QStringLiteral("fc-list"), {":family=" + family, QStringLiteral("file")});
     p.waitForFinished();
     QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     for (QString &s : out)
-        s = s.trimmed().remove(QRegularExpression(QStringLiteral("^style=|:$")));
+        s = s.trimmed().remove(QRegularExpression(QStringLiteral(":$")));
     out.sort();
     return out;
 }
@@ -76,7 +77,7 @@ private slots:
         for (const FamilyFace &f : d.faces())
             files << f.file;
         files.sort();
-        QCOMPARE(files, fcList("DejaVu Sans", "file"));
+        QCOMPARE(files, fcListFiles("DejaVu Sans"));
         QCOMPARE(d.FaceList->topLevelItemCount(), int(d.faces().size()));
         QCOMPARE(d.FaceList->columnCount(), 4);
         QCOMPARE(d.FaceList->currentItem()->text(0), QStringLiteral("Bold"));

@@ -515,7 +515,7 @@ private slots:
     {
         const std::vector<FamilyFace> faces = familyFaces(QStringLiteral("DejaVu Sans"));
         QProcess p;
-        p.start(QStringLiteral("fc-list"), {"DejaVu Sans:family=DejaVu Sans", "file"});
+        p.start(QStringLiteral("fc-list"), {":family=DejaVu Sans", "file"});
         QVERIFY(p.waitForFinished());
         const QStringList listed = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(qsizetype(faces.size()), listed.size());
