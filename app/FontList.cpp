@@ -5,6 +5,7 @@
 #include "charmap/CharCursor.h"
 #include "charmap/CharMapPane.h"
 #include "dialogs/AboutUnit.h"
+#include "dialogs/FontPropertiesDialog.h"
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/OptionsUnit.h"
@@ -402,6 +403,12 @@ void TMainForm::CharsPaintBoxFocusLost()
 }
 
 // ------------------------------------------------------ printing, dialogs
+
+void TMainForm::FontPropertiesItemClick()
+{
+    if (const QString font = currentFont(); !font.isEmpty())
+        FontPropertiesDialog(sampleFont(font, FSampleSize), this).exec();
+}
 
 void TMainForm::PrintFontsItemClick()
 {

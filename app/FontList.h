@@ -101,6 +101,7 @@ public:
     void CharsPaintBoxFocusLost();
 
     // Printing, dialogs and help.
+    void FontPropertiesItemClick();
     void PrintFontsItemClick();
     void PrinterSetupItemClick();
     void OptionsItemClick();
@@ -144,7 +145,7 @@ public:
 
     // Menus and their items.
     QMenu *FileMenu = nullptr, *ViewMenu = nullptr, *StyleMenu = nullptr, *HelpMenu = nullptr;
-    QAction *UpdateFontsItem = nullptr, *AlwaysOnTopItem = nullptr, *PrintFontsItem = nullptr,
+    QAction *UpdateFontsItem = nullptr, *AlwaysOnTopItem = nullptr, *FontPropertiesItem = nullptr, *PrintFontsItem = nullptr,
             *PrinterSetupItem = nullptr, *ExitItem = nullptr;
     QAction *ToolsPanelItem = nullptr, *CharMapItem = nullptr, *FontSampleItem = nullptr,
             *SelectedFontsItem = nullptr, *AllFontsItem = nullptr, *OptionsItem = nullptr;
@@ -153,7 +154,7 @@ public:
     QAction *ContentsItem = nullptr, *AboutItem = nullptr;
     QMenu *ToolBarPopupMenu = nullptr, *ListBoxPopupMenu = nullptr, *CharMapMenu = nullptr,
           *FontSampleMenu = nullptr;
-    QAction *ToolBarShowItem = nullptr, *ListBoxChangeItem = nullptr, *CharMapPopupItem = nullptr,
+    QAction *ToolBarShowItem = nullptr, *ListBoxChangeItem = nullptr, *ListBoxPropertiesItem = nullptr, *CharMapPopupItem = nullptr,
             *OptionsCMItem = nullptr, *FontSamplePopupItem = nullptr, *OptionsFSItem = nullptr;
 
     HelpViewer *helpViewer() const { return m_help; }

@@ -181,6 +181,7 @@ void TMainForm::buildMenus()
     UpdateFontsItem = addItem(FileMenu, {"UpdateFontsItem", "&Update Fonts", QKeySequence(Qt::CTRL | Qt::Key_D), -1, "Update Fonts"});
     AlwaysOnTopItem = checkItem(addItem(FileMenu, {"AlwaysOnTopItem", "Always On &Top", QKeySequence(Qt::CTRL | Qt::Key_T), -1, "Always On Top"}), false);
     addLine(FileMenu, "MenuLine1");
+    FontPropertiesItem = addItem(FileMenu, {"FontPropertiesItem", "&Font Properties...", {}, -1, "Font Properties"});
     PrintFontsItem = addItem(FileMenu, {"PrintFontsItem", "&Print Fonts...", QKeySequence(Qt::CTRL | Qt::Key_P), 6, "Print Shown Fonts"});
     PrinterSetupItem = addItem(FileMenu, {"PrinterSetupItem", "Printer &Setup...", {}, -1, "Printer Setup"});
     addLine(FileMenu, "MenuLine4");
@@ -211,6 +212,7 @@ void TMainForm::buildMenus()
 
     bind(UpdateFontsItem, &TMainForm::UpdateFontsItemClick, this);
     bind(AlwaysOnTopItem, &TMainForm::AlwaysOnTopItemClick, this);
+    bind(FontPropertiesItem, &TMainForm::FontPropertiesItemClick, this);
     bind(PrintFontsItem, &TMainForm::PrintFontsItemClick, this);
     bind(PrinterSetupItem, &TMainForm::PrinterSetupItemClick, this);
     bind(ExitItem, &TMainForm::ExitItemClick, this);
@@ -247,6 +249,8 @@ void TMainForm::buildContextMenus()
     ListBoxChangeItem = checkItem(addItem(ListBoxPopupMenu, {"ListBoxChangeItem", "Change &Font List", QKeySequence(Qt::CTRL | Qt::Key_F), -1, ""}), true);
     // No command: choosing it runs nothing and leaves its check mark alone.
     Commands::bind(ListBoxChangeItem, [] {});
+    ListBoxPropertiesItem = addItem(ListBoxPopupMenu, {"ListBoxPropertiesItem", "&Properties...", QKeySequence(Qt::ALT | Qt::Key_Return), -1, ""});
+    bind(ListBoxPropertiesItem, &TMainForm::FontPropertiesItemClick);
 
     CharMapMenu = popup("CharMapMenu");
     CharMapPopupItem = checkItem(addItem(CharMapMenu, {"CharMapPopupItem", "&Char Map", {}, -1, ""}), true);

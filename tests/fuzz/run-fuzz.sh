@@ -16,6 +16,9 @@ case $target in
   # Seeds are small real fonts (subsets of TrueType, CFF and Arabic fonts, a
   # symbol font); a font needs more room than a settings file.
   sfntmetrics) sources="text/SfntMetrics.cpp" qt=Qt6Core maxlen=65536 ;;
+  fontinfo)
+    sources="text/FontFileInfo.cpp text/SfntTables.cpp text/NameTable.cpp text/CmapCoverage.cpp text/FvarTable.cpp text/LayoutFeatures.cpp text/ScriptCoverage.cpp"
+    qt="Qt6Core icu-uc" maxlen=65536 ;;
   fontfile) sources="text/TextEngine.cpp text/TextShaper.cpp text/ShapedRunCache.cpp text/GlyphRasteriser.cpp text/GlyphBlocks.cpp text/GlyphCache.cpp text/RenderAhead.cpp text/Compositor.cpp text/FaceCache.cpp text/FileWindow.cpp" qt="Qt6Gui freetype2 harfbuzz" maxlen=65536 ;;
   *) echo "no fuzz target $target" >&2; exit 2 ;;
 esac
