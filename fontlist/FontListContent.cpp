@@ -28,3 +28,15 @@ void FontListContent::fill(OwnerDrawListBox &box, const QStringList &entries)
     box.setItems(entries);
     box.setItemIndex(0);
 }
+
+void FontListContent::fillKeeping(OwnerDrawListBox &box, const QStringList &entries, const QString &family)
+{
+    box.setItems(entries);
+    const int row = family.isEmpty() ? -1 : int(box.items().indexOf(family));
+    if (row <= 0) {
+        box.setItemIndex(0);
+        return;
+    }
+    box.setItemIndex(row);
+    box.scrollTo(box.model()->index(row, 0), QAbstractItemView::PositionAtCenter);
+}

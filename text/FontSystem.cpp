@@ -1,5 +1,6 @@
 #include "FontSystem.h"
 
+#include "CoverageIndex.h"
 #include "FaceCatalogue.h"
 #include "SfntMetrics.h"
 #include "TextEngine.h"
@@ -111,6 +112,7 @@ void dropQtFontsAtExit()
 
 struct FontSystem::Impl {
     FaceCatalogue catalogue;
+    CoverageIndex coverage{catalogue.config()};
     TextEngine engine;
     std::vector<FaceMetrics> metrics;
 
@@ -338,6 +340,8 @@ FontSystem::~FontSystem() = default;
 const QStringList &FontSystem::installedFamilies() const { return d->catalogue.names(); }
 
 QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily(); }
+
+CoverageIndex &FontSystem::coverage() { return d->coverage; }
 
 TextEngine &FontSystem::engine() { return d->engine; }
 
