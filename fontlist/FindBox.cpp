@@ -23,9 +23,14 @@ FindBox::FindBox(OwnerDrawListBox *list, QLabel *countPanel, const QString &foun
 
 FindBox::~FindBox()
 {
-    // The box belongs to the layout it was put in, unless it never was.
-    if (!m_edit->parent())
-        delete m_edit;
+    // The box belongs to the widget it was laid out in, unless it never was.
+    if (m_edit && !m_edit->parent())
+        delete m_edit.data();
+}
+
+QLineEdit *FindBox::edit() const
+{
+    return m_edit;
 }
 
 bool FindBox::isOpen() const

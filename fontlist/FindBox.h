@@ -3,6 +3,7 @@
 #include "fontlist/NameFilter.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -27,7 +28,7 @@ public:
     ~FindBox() override;
 
     // The box, hidden until open(); its owner lays it out above the list.
-    QLineEdit *edit() const { return m_edit; }
+    QLineEdit *edit() const;
     bool isOpen() const;
 
     // Shows the box with the focus in it; opened already, its text is
@@ -55,7 +56,7 @@ private:
     OwnerDrawListBox *m_list;
     QLabel *m_count;
     QString m_foundText;
-    QLineEdit *m_edit;
+    QPointer<QLineEdit> m_edit;   // may go first, with the layout it is in
     // The list the box was opened over.
     QStringList m_before;
     QString m_countBefore;
