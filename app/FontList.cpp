@@ -237,7 +237,7 @@ void TMainForm::refillList(const QStringList &entries, const QString &countText,
     FontFinder->dismiss();
     SampleFontsItem->setChecked(false);
     SampleFontsTimer->stop();
-    FontListContent::fillKeeping(*AllFontsBox, entries, caret);
+    FontListContent::fill(*AllFontsBox, entries, caret);
     StatusPanel1->setText(currentFont());
     StatusPanel0->setText(countText.arg(AllFontsBox->count()));
 }

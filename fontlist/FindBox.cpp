@@ -69,7 +69,7 @@ void FindBox::dismiss()
 
 void FindBox::fill(const QStringList &entries, const QString &caret)
 {
-    FontListContent::fillKeeping(*m_list, entries, caret);
+    FontListContent::fill(*m_list, entries, caret);
     if (onListChanged)
         onListChanged();
 }

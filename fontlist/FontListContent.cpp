@@ -23,13 +23,7 @@ QString FontListContent::current(const OwnerDrawListBox &box)
     return i >= 0 && i < box.count() ? box.itemText(i) : QString();
 }
 
-void FontListContent::fill(OwnerDrawListBox &box, const QStringList &entries)
-{
-    box.setItems(entries);
-    box.setItemIndex(0);
-}
-
-void FontListContent::fillKeeping(OwnerDrawListBox &box, const QStringList &entries, const QString &family)
+void FontListContent::fill(OwnerDrawListBox &box, const QStringList &entries, const QString &family)
 {
     box.setItems(entries);
     const int row = family.isEmpty() ? -1 : int(box.items().indexOf(family));
