@@ -10,6 +10,7 @@
 #include "dialogs/HelpViewer.h"
 #include "dialogs/OptionsUnit.h"
 #include "fontlist/CharsetTable.h"
+#include "fontlist/FindBox.h"
 #include "fontlist/FontListContent.h"
 #include "fontlist/FontRow.h"
 #include "fontlist/IntegerParse.h"
@@ -31,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 // ------------------------------------------------------ creation, shutdown
@@ -144,6 +146,8 @@ FontSpec TMainForm::sampleFont(const QString &family, int size) const
 void TMainForm::SampleTextEditChange()
 {
     FSampleText = SampleTextEdit->text();
+    if (SampleFontsItem->isChecked())
+        SampleFontsTimer->start();
     repaintList();
     FontPaintBox->repaintNow();
     CharsPaintBox->repaintNow();
@@ -211,10 +215,13 @@ void TMainForm::setSelectedFontsEnabled()
 }
 
 // `countText` has a %1 for the number of entries.
-void TMainForm::refillList(const QStringList &entries, const QString &countText)
+void TMainForm::refillList(const QStringList &entries, const QString &countText, const QString &caret)
 {
-    FontListContent::fill(*AllFontsBox, entries);
-    StatusPanel1->setText(AllFontsBox->itemText(0));
+    FontFinder->dismiss();
+    SampleFontsItem->setChecked(false);
+    SampleFontsTimer->stop();
+    FontListContent::fill(*AllFontsBox, entries, caret);
+    StatusPanel1->setText(currentFont());
     StatusPanel0->setText(countText.arg(AllFontsBox->count()));
 }
 
@@ -253,6 +260,46 @@ void TMainForm::SelectedFontsItemClick()
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
     setSelectedFontsEnabled();
+    AllFontsItem->setEnabled(true);
+    AllFontsButton->setEnabled(true);
+}
+
+void TMainForm::SampleFontsItemClick()
+{
+    if (SampleFontsItem->isChecked())
+        AllFontsItemClick();
+    else
+        narrowToSampleText();
+}
+
+void TMainForm::narrowToSampleText()
+{
+    refillList(m_coverage.covering(FontListContent::installed(), FSampleText), foundText(), currentFont());
+    narrowingKept();
+    SampleFontsItem->setChecked(true);
+    listNarrowed();
+}
+
+void TMainForm::ListBoxChangeItemClick()
+{
+    FontFinder->open();
+}
+
+// The views that show the caret row follow a list narrowed or brought back.
+void TMainForm::listNarrowed()
+{
+    StatusPanel1->setText(currentFont());
+    CharsPaintBox->repaintNow();
+    FontPaintBox->repaintNow();
+    setSelectedFontsEnabled();
+}
+
+// A narrowed list stays until All Fonts; it no longer follows the sample
+// text.
+void TMainForm::narrowingKept()
+{
+    SampleFontsItem->setChecked(false);
+    SampleFontsTimer->stop();
     AllFontsItem->setEnabled(true);
     AllFontsButton->setEnabled(true);
 }

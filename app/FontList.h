@@ -2,6 +2,7 @@
 
 #include "charmap/CharMapBox.h"
 #include "charmap/CharMapPane.h"
+#include "fontlist/SampleCoverage.h"
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
 #include "platform/ElidedLabel.h"
@@ -21,6 +22,7 @@ class QLineEdit;
 class QMenu;
 class QScrollArea;
 class QStatusBar;
+class QTimer;
 class QFrame;
 class QToolButton;
 class OwnerDrawListBox;
@@ -31,6 +33,7 @@ class FlowToolBar;
 class HelpViewer;
 class TOptionsForm;
 class TAboutBox;
+class FindBox;
 
 // The main window. Handlers keep their given names; each takes no sender
 // (none reads it) and returns nothing.
@@ -83,6 +86,8 @@ public:
     void UpdateFontsItemClick();
     void AllFontsItemClick();
     void SelectedFontsItemClick();
+    void SampleFontsItemClick();
+    void ListBoxChangeItemClick();
     void AllFontsBoxClick();
     void AllFontsBoxMeasureItem(int index, int &height);
     void DrawItem(int index, const QRect &rect);
@@ -148,7 +153,8 @@ public:
     QAction *UpdateFontsItem = nullptr, *AlwaysOnTopItem = nullptr, *FontPropertiesItem = nullptr, *PrintFontsItem = nullptr,
             *PrinterSetupItem = nullptr, *ExitItem = nullptr;
     QAction *ToolsPanelItem = nullptr, *CharMapItem = nullptr, *FontSampleItem = nullptr,
-            *SelectedFontsItem = nullptr, *AllFontsItem = nullptr, *OptionsItem = nullptr;
+            *SelectedFontsItem = nullptr, *AllFontsItem = nullptr, *SampleFontsItem = nullptr,
+            *OptionsItem = nullptr;
     QAction *BoldItem = nullptr, *ItalicItem = nullptr, *UnderlineItem = nullptr,
             *StrikeOutItem = nullptr;
     QAction *ContentsItem = nullptr, *AboutItem = nullptr;
@@ -158,6 +164,12 @@ public:
             *OptionsCMItem = nullptr, *FontSamplePopupItem = nullptr, *OptionsFSItem = nullptr;
 
     HelpViewer *helpViewer() const { return m_help; }
+
+    // The find box over the list (ListBoxChangeItem), and the pause after
+    // the last change of the sample text before the list narrowed to the
+    // fonts that have it follows.
+    FindBox *FontFinder = nullptr;
+    QTimer *SampleFontsTimer = nullptr;
 
 signals:
     // Emitted as each view's paint handler runs, for tests that check the
@@ -181,7 +193,12 @@ private:
     static QString selectedText() { return QStringLiteral("Selected %1 font(s)"); }
     void RefreshAllViews();
     void loadFontList();
-    void refillList(const QStringList &entries, const QString &countText);
+    // A refill ends the find box and the narrowing to the sample text;
+    // the caret goes to `caret`'s row, or the first.
+    void refillList(const QStringList &entries, const QString &countText, const QString &caret = {});
+    void narrowToSampleText();
+    void listNarrowed();
+    void narrowingKept();
     CharMapPane &charMapPane() { return *m_charMap; }
     CharMapPane::MapFont mapFont() const;
     // Renders ahead, within `batch`, what the list, the pane and the map are
@@ -204,6 +221,7 @@ private:
 
     std::optional<CharMapPane> m_charMap;   // made with the panes
 
+    SampleCoverage m_coverage;
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;
 };

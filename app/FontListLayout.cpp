@@ -3,6 +3,7 @@
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
 #include "fontlist/CharsetTable.h"
+#include "fontlist/FindBox.h"
 #include "platform/Application.h"
 #include "platform/BevelPanel.h"
 #include "platform/FitWidth.h"
@@ -29,6 +30,7 @@
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -54,6 +56,8 @@ constexpr int CharsetBoxWidth = 145;
 constexpr int LargestCount = 99999;
 constexpr int LayoutNameWidth = 300;
 constexpr int LayoutSampleWidth = 350;
+// The list follows the sample text once typing pauses this long.
+constexpr int SampleFontsPauseMs = 300;
 
 enum HelpContext { MainFormHelp = 1, ToolBarHelp = 3, FontListHelp = 4, CharMapHelp = 5,
                    FontSampleHelp = 6, StatusBarHelp = 7 };
@@ -145,8 +149,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildContextMenus();
     buildToolBar();
-    buildPanes();
+    // The status bar first: the list's find box writes the count panel.
     buildStatusBar();
+    buildPanes();
     fitTextWidths();
     new MenuRouter(this, menuBar());
     m_help = new HelpViewer(this);
@@ -194,8 +199,14 @@ void TMainForm::buildMenus()
     addLine(ViewMenu, "MenuLine2");
     SelectedFontsItem = addItem(ViewMenu, {"SelectedFontsItem", "S&elected Fonts Only", QKeySequence(Qt::CTRL | Qt::Key_S), 4, "Show Selected Fonts Only"});
     AllFontsItem = addItem(ViewMenu, {"AllFontsItem", "&All Fonts", QKeySequence(Qt::CTRL | Qt::Key_A), 5, "Show All Fonts"});
+    SampleFontsItem = checkItem(addItem(ViewMenu, {"SampleFontsItem", "Fonts That &Have the Sample Text", {}, -1, "Show Fonts That Have the Sample Text"}), false);
     SelectedFontsItem->setEnabled(false);
     AllFontsItem->setEnabled(false);
+    SampleFontsTimer = new QTimer(this);
+    SampleFontsTimer->setObjectName(QStringLiteral("SampleFontsTimer"));
+    SampleFontsTimer->setSingleShot(true);
+    SampleFontsTimer->setInterval(SampleFontsPauseMs);
+    connect(SampleFontsTimer, &QTimer::timeout, this, [this] { Application::guard([this] { narrowToSampleText(); }); });
     addLine(ViewMenu, "MenuLine6");
     OptionsItem = addItem(ViewMenu, {"OptionsItem", "&Options...", {}, -1, ""});
 
@@ -221,6 +232,7 @@ void TMainForm::buildMenus()
     bind(FontSampleItem, &TMainForm::FontSampleItemClick, this);
     bind(SelectedFontsItem, &TMainForm::SelectedFontsItemClick, this);
     bind(AllFontsItem, &TMainForm::AllFontsItemClick, this);
+    bind(SampleFontsItem, &TMainForm::SampleFontsItemClick, this);
     bind(OptionsItem, &TMainForm::OptionsItemClick, this);
     bind(BoldItem, &TMainForm::BoldItemClick, this);
     bind(ItalicItem, &TMainForm::ItalicItemClick, this);
@@ -247,8 +259,7 @@ void TMainForm::buildContextMenus()
 
     ListBoxPopupMenu = popup("ListBoxPopupMenu");
     ListBoxChangeItem = checkItem(addItem(ListBoxPopupMenu, {"ListBoxChangeItem", "Change &Font List", QKeySequence(Qt::CTRL | Qt::Key_F), -1, ""}), true);
-    // No command: choosing it runs nothing and leaves its check mark alone.
-    Commands::bind(ListBoxChangeItem, [] {});
+    bind(ListBoxChangeItem, &TMainForm::ListBoxChangeItemClick);
     ListBoxPropertiesItem = addItem(ListBoxPopupMenu, {"ListBoxPropertiesItem", "&Properties...", QKeySequence(Qt::ALT | Qt::Key_Return), -1, ""});
     bind(ListBoxPropertiesItem, &TMainForm::FontPropertiesItemClick);
 
@@ -422,6 +433,12 @@ void TMainForm::buildPanes()
     CharsPaintBox->onKeyUp = [this](int k, Qt::KeyboardModifiers s, bool r) { return CharsPaintBoxKeyUp(k, s, r); };
     CharsPaintBox->onFocusLost = [this] { CharsPaintBoxFocusLost(); };
     CharMap->setWidget(CharsPaintBox);
+
+    // The find box opens at the top of the list, under the header.
+    FontFinder = new FindBox(AllFontsBox, StatusPanel0, foundText(), this);
+    FontFinder->onListChanged = [this] { listNarrowed(); };
+    FontFinder->onKept = [this] { narrowingKept(); };
+    subLayout->addWidget(FontFinder->edit());
 
     SubSplitter = new PaneSplitter(AllFontsBox, CharMap);
     SubSplitter->setObjectName(QStringLiteral("SubSplitter"));

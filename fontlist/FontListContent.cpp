@@ -25,10 +25,16 @@ QString FontListContent::current(const OwnerDrawListBox &box)
     return i >= 0 && i < box.count() ? box.itemText(i) : QString();
 }
 
-void FontListContent::fill(OwnerDrawListBox &box, const QStringList &entries)
+void FontListContent::fill(OwnerDrawListBox &box, const QStringList &entries, const QString &family)
 {
     box.setItems(entries);
-    box.setItemIndex(0);
+    const int row = family.isEmpty() ? -1 : int(box.items().indexOf(family));
+    if (row <= 0) {
+        box.setItemIndex(0);
+        return;
+    }
+    box.setItemIndex(row);
+    box.scrollTo(box.model()->index(row, 0), QAbstractItemView::PositionAtCenter);
 }
 
 QStringList FontListContent::aroundView(const OwnerDrawListBox &box)

@@ -13,8 +13,9 @@ public:
     static QStringList selected(const OwnerDrawListBox &box);
     // The entry of the caret row, "" while the list is empty.
     static QString current(const OwnerDrawListBox &box);
-    // Fills the list and puts the caret on its first row, nothing selected.
-    static void fill(OwnerDrawListBox &box, const QStringList &entries);
+    // Fills the list with nothing selected and the caret on `family`'s row,
+    // shown, or on the first row when the family is not among the entries.
+    static void fill(OwnerDrawListBox &box, const QStringList &entries, const QString &family = {});
     // The entries of the rows a page above and a page below those in view,
     // the next Page Up's or Down's; none while no row is in view.
     static QStringList aroundView(const OwnerDrawListBox &box);

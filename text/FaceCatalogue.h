@@ -86,6 +86,8 @@ public:
     std::shared_ptr<Lookup> lookAhead(const QStringList &families, bool bold, bool italic);
     // fontconfig matches run on this thread, for tests and benchmarks.
     int matchesHere() const { return m_matches; }
+    // The config the faces were read from, kept for the catalogue's life.
+    FcConfig *config() const { return m_config; }
 
     const FaceRecord &face(int id) const { return m_faces[std::size_t(id)]; }
     int faceCount() const { return int(m_faces.size()); }

@@ -1,6 +1,7 @@
 #include "FontSystem.h"
 #include "FontSystemTesting.h"
 
+#include "CoverageIndex.h"
 #include "FaceCatalogue.h"
 #include "FileWindow.h"
 #include "SfntMetrics.h"
@@ -92,6 +93,7 @@ void dropQtFontsAtExit()
 
 struct FontSystem::Impl {
     FaceCatalogue catalogue;
+    CoverageIndex coverage{catalogue.config()};
     TextEngine engine;
     std::vector<FaceMetrics> metrics;
 
@@ -315,6 +317,8 @@ FontSystem::~FontSystem() = default;
 const QStringList &FontSystem::installedFamilies() const { return d->catalogue.names(); }
 
 QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily(); }
+
+CoverageIndex &FontSystem::coverage() { return d->coverage; }
 
 TextEngine &FontSystem::engine() { return d->engine; }
 

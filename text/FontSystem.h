@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class CoverageIndex;
 class QPainter;
 class TextEngine;
 
@@ -35,6 +36,10 @@ public:
 
     // The family name that "Default" (any case) stands for.
     QString defaultFamily() const;
+
+    // Which families can show a text, from the catalogue's fonts; its faces
+    // are listed at the first question.
+    CoverageIndex &coverage();
 
     // Pixel size for the request on a surface of dpi pixels per inch, clamped
     // to 1..MaxPixelSize.

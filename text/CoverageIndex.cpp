@@ -1,0 +1,157 @@
+#include "CoverageIndex.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+// As fontconfig compares family names: ASCII case and blanks ignored.
+QString familyKey(QStringView name)
+{
+    QString k;
+    k.reserve(name.size());
+    for (QChar c : name) {
+        if (c == u' ')
+            continue;
+        k += c.unicode() < 128 ? c.toLower() : c;
+    }
+    return k;
+}
+
+int fcInt(FcPattern *p, const char *object, int fallback)
+{
+    int v = 0;
+    return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
+}
+
+double fcNumber(FcPattern *p, const char *object, double fallback)
+{
+    double v = 0;
+    return FcPatternGetDouble(p, object, 0, &v) == FcResultMatch ? v : fallback;
+}
+
+// How far a face is from its family's regular one: upright first, then the
+// weight, then the width.
+auto distance(int slant, int weight, double width)
+{
+    return std::make_tuple(slant != FC_SLANT_ROMAN, std::abs(weight - FC_WEIGHT_REGULAR),
+                           std::abs(width - FC_WIDTH_NORMAL));
+}
+
+} // namespace
+
+CoverageIndex::CoverageIndex(FcConfig *config) : m_config(config ? FcConfigReference(config) : nullptr) {}
+
+CoverageIndex::~CoverageIndex()
+{
+    for (void *p : m_matches)
+        FcPatternDestroy(static_cast<FcPattern *>(p));
+    if (m_faces)
+        FcFontSetDestroy(m_faces);
+    if (m_config)
+        FcConfigDestroy(m_config);
+}
+
+void CoverageIndex::build()
+{
+    std::call_once(m_built, [this] {
+        if (!m_config)
+            return;
+        FcPattern *all = FcPatternCreate();
+        FcObjectSet *objects
+            = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_CHARSET, nullptr);
+        m_faces = FcFontList(m_config, all, objects);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(all);
+        if (!m_faces)
+            return;
+        m_faceCount = m_faces->nfont;
+        m_byKey.reserve(m_faces->nfont);
+        for (int i = 0; i < m_faces->nfont; ++i) {
+            FcPattern *p = m_faces->fonts[i];
+            FcCharSet *charset = nullptr;
+            if (FcPatternGetCharSet(p, FC_CHARSET, 0, &charset) != FcResultMatch)
+                charset = nullptr;
+            const Regular face{charset, fcInt(p, FC_SLANT, FC_SLANT_ROMAN), fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR),
+                               fcNumber(p, FC_WIDTH, FC_WIDTH_NORMAL)};
+            FcChar8 *name = nullptr;
+            // Under every name the face carries, in any language.
+            for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
+                Regular &best = m_byKey[familyKey(QString::fromUtf8(reinterpret_cast<const char *>(name)))];
+                if (!best.charset
+                    || distance(face.slant, face.weight, face.width)
+                        < distance(best.slant, best.weight, best.width))
+                    best = face;
+            }
+        }
+    });
+}
+
+const FcCharSet *CoverageIndex::matched(const QString &family)
+{
+    if (auto it = m_matched.constFind(family); it != m_matched.constEnd())
+        return *it;
+    const FcCharSet *charset = nullptr;
+    if (m_config) {
+        // The catalogue draws such a name in the face fontconfig matches.
+        FcPattern *p = FcPatternCreate();
+        FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.toUtf8().constData()));
+        FcPatternAddInteger(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
+        FcPatternAddInteger(p, FC_SLANT, FC_SLANT_ROMAN);
+        FcConfigSubstitute(m_config, p, FcMatchPattern);
+        FcDefaultSubstitute(p);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern *m = FcFontMatch(m_config, p, &result)) {
+            FcCharSet *c = nullptr;
+            if (FcPatternGetCharSet(m, FC_CHARSET, 0, &c) == FcResultMatch)
+                charset = c;
+            m_matches.push_back(m);
+        }
+        FcPatternDestroy(p);
+    }
+    m_matched.insert(family, charset);
+    return charset;
+}
+
+std::vector<const FcCharSet *> CoverageIndex::charsets(const QStringList &families)
+{
+    build();
+    std::vector<const FcCharSet *> sets;
+    sets.reserve(std::size_t(families.size()));
+    for (const QString &family : families) {
+        const auto it = m_byKey.constFind(familyKey(family));
+        sets.push_back(it != m_byKey.constEnd() ? it->charset : matched(family));
+    }
+    return sets;
+}
+
+std::vector<char32_t> CoverageIndex::charactersOf(QStringView text)
+{
+    std::vector<char32_t> chars;
+    for (const char32_t c : text.toUcs4())
+        if (!QChar::isSpace(c))
+            chars.push_back(c);
+    // A huge text asks about each character once.
+    std::sort(chars.begin(), chars.end());
+    chars.erase(std::unique(chars.begin(), chars.end()), chars.end());
+    return chars;
+}
+
+std::vector<int> CoverageIndex::covering(const std::vector<const FcCharSet *> &sets, QStringView text)
+{
+    const std::vector<char32_t> chars = charactersOf(text);
+    std::vector<int> found;
+    for (std::size_t i = 0; i < sets.size(); ++i) {
+        const FcCharSet *set = sets[i];
+        if (!chars.empty() && !set)
+            continue;
+        // FcCharSetHasChar does not change the set; its parameter is not const.
+        auto *s = const_cast<FcCharSet *>(set);
+        if (std::all_of(chars.begin(), chars.end(), [s](char32_t c) { return FcCharSetHasChar(s, FcChar32(c)); }))
+            found.push_back(int(i));
+    }
+    return found;
+}
