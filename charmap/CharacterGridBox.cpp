@@ -30,6 +30,80 @@ CharacterGridBox::CharacterGridBox(QWidget *parent) : QAbstractScrollArea(parent
     viewport()->setMouseTracking(false);
     m_font = FontSpec::sample(FontSystem::instance().defaultFamily(), DefaultPoints, 1, FontStyle{});
     measure();
+    m_aheadStart.setSingleShot(true);
+    m_aheadStart.setInterval(0);
+    connect(&m_aheadStart, &QTimer::timeout, this, [this] { Application::guard([this] { renderAhead(); }); });
+    m_aheadEnd.setSingleShot(true);
+    m_aheadEnd.setInterval(AheadMs);
+    connect(&m_aheadEnd, &QTimer::timeout, this, &CharacterGridBox::endAhead);
+}
+
+CharacterGridBox::~CharacterGridBox()
+{
+    endAhead();
+}
+
+void CharacterGridBox::endAhead()
+{
+    m_aheadEnd.stop();
+    m_ahead.reset();
+}
+
+CharacterGridBox::Laid CharacterGridBox::lay(Canvas &canvas, int firstRow, int lastRow, int top) const
+{
+    Laid l;
+    const int cols = columns();
+    const int cw = m_cell.width(), ch = m_cell.height();
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, rows() - 1);
+    if (lastRow < firstRow)
+        return l;
+    l.first = firstRow * cols;
+    l.end = std::min(m_chars.count(), (lastRow + 1) * cols);
+    l.all.reserve(l.end - l.first);
+    for (int i = l.first; i < l.end; ++i)
+        l.all.append(FontCharacters::text(m_chars.at(i)));
+    l.extents = canvas.textExtents(l.all);
+    const int lineTop = (ch - m_lineHeight) / 2;
+    l.at.reserve(l.all.size());
+    l.texts.reserve(l.all.size());
+    for (int i = l.first; i < l.end; ++i) {
+        const int k = i - l.first;
+        const int w = l.extents.at(k).width();
+        if (w > cw - 1) {
+            l.wide.push_back(i);
+            continue;
+        }
+        l.at.append(QPoint((i % cols) * cw + 1 + (cw - 1 - w) / 2, (i / cols) * ch - top + lineTop));
+        l.texts.append(l.all.at(k));
+    }
+    return l;
+}
+
+void CharacterGridBox::renderAhead()
+{
+    if (m_ahead || !isVisible() || m_chars.isEmpty())
+        return;
+    const int ch = m_cell.height();
+    const int top = m_paintedTop;
+    const int page = pageRows() + 1;
+    const int firstVisible = top / ch;
+    const int lastVisible = (top + viewport()->height()) / ch;
+    const int from = m_direction > 0 ? lastVisible + 1 : firstVisible - page;
+    const int to = m_direction > 0 ? lastVisible + page : firstVisible - 1;
+    if (to < 0 || from >= rows())
+        return;
+    FontSpec font = m_font;
+    font.color = palette().color(QPalette::Text);
+    m_aheadCanvas.setFont(font);
+    // Laid out as if scrolled to the rows: only what is left and right of
+    // the view is cut, not what is above or below.
+    const Laid l = lay(m_aheadCanvas, from, to, std::max(0, from) * ch);
+    m_ahead = std::make_unique<FontSystem::Batch>();
+    m_aheadCanvas.beginGathering(viewport()->rect(), viewport()->width());
+    m_aheadCanvas.textOuts(l.at, l.texts);
+    m_aheadCanvas.endGathering();
+    m_aheadEnd.start();
 }
 
 void CharacterGridBox::setCharacters(const FontCharacters &characters, const FontSpec &font)
@@ -180,6 +254,9 @@ QAccessibleInterface *CharacterGridBox::createAccessible(const QString &classNam
 
 void CharacterGridBox::paintEvent(QPaintEvent *e)
 {
+    // What was rendered ahead taken in first: most of this paint's glyphs,
+    // when it shows what the grid moved to.
+    endAhead();
     QPainter painter(viewport());
     const QPalette pal = palette();
     const QColor base = pal.color(QPalette::Base);
@@ -199,34 +276,15 @@ void CharacterGridBox::paintEvent(QPaintEvent *e)
         const int lastVisible = std::min(lastRow, (clip.bottom() + top) / ch);
         if (lastVisible < firstVisible)
             return;
-        const int first = firstVisible * cols;
-        const int end = std::min(m_chars.count(), (lastVisible + 1) * cols);
-
-        QStringList texts;
-        texts.reserve(end - first);
-        for (int i = first; i < end; ++i)
-            texts.append(FontCharacters::text(m_chars.at(i)));
-        const QList<QSize> extents = m_canvas.textExtents(texts);
+        const Laid l = lay(m_canvas, firstVisible, lastVisible, top);
+        const int first = l.first, end = l.end;
+        const QStringList &texts = l.all;
+        const QList<QSize> &extents = l.extents;
+        const QList<QPoint> &at = l.at;
+        const QStringList &narrow = l.texts;
+        const std::vector<int> &wide = l.wide;
         const int lineTop = (ch - m_lineHeight) / 2;
 
-        // Each character centred on its cell; one wider than the cell is
-        // cut to it, the rest are drawn at once.
-        QList<QPoint> at;
-        QStringList narrow;
-        std::vector<int> wide;
-        at.reserve(texts.size());
-        narrow.reserve(texts.size());
-        for (int i = first; i < end; ++i) {
-            const int k = i - first;
-            const int w = extents.at(k).width();
-            const QPoint cell((i % cols) * cw, (i / cols) * ch - top);
-            if (w > cw - 1) {
-                wide.push_back(i);
-                continue;
-            }
-            at.append(QPoint(cell.x() + 1 + (cw - 1 - w) / 2, cell.y() + lineTop));
-            narrow.append(texts.at(k));
-        }
         // The background is filled already: the characters' own is none,
         // so that one reaching past its advance is not cut by the next.
         m_canvas.setBrushColor(QColor(0, 0, 0, 0));
@@ -276,6 +334,18 @@ void CharacterGridBox::paintEvent(QPaintEvent *e)
         }
     });
     m_canvas.end();
+    const int top = verticalScrollBar()->value();
+    if (top != m_paintedTop)
+        m_direction = top > m_paintedTop ? 1 : -1;
+    m_paintedTop = top;
+    m_aheadStart.start();
+}
+
+void CharacterGridBox::hideEvent(QHideEvent *e)
+{
+    QAbstractScrollArea::hideEvent(e);
+    m_aheadStart.stop();
+    endAhead();
 }
 
 void CharacterGridBox::resizeEvent(QResizeEvent *e)

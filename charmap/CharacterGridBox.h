@@ -4,8 +4,12 @@
 
 #include "platform/Canvas.h"
 #include "text/FontSpec.h"
+#include "text/FontSystem.h"
 
 #include <QAbstractScrollArea>
+#include <QTimer>
+
+#include <memory>
 
 class QAccessibleInterface;
 
@@ -23,8 +27,11 @@ public:
     // Cells have this much room around the face's line, and are at least
     // as wide as they are high.
     static constexpr int Padding = 4;
+    // Rendering ahead ends this long after it began when no paint came.
+    static constexpr int AheadMs = 250;
 
     explicit CharacterGridBox(QWidget *parent = nullptr);
+    ~CharacterGridBox() override;
 
     // The characters shown and the face they are drawn in (a sample font:
     // family and style; its size is the cells' point size).
@@ -71,9 +78,28 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
     bool viewportEvent(QEvent *e) override;
 
 private:
+    // The cells of rows first..last with the characters centred on them,
+    // the grid scrolled to `top`; those wider than a cell apart.
+    struct Laid {
+        QList<QPoint> at;
+        QStringList texts;
+        std::vector<int> wide;   // indices
+        QStringList all;         // every cell's text, from the first row's first
+        QList<QSize> extents;
+        int first = 0, end = 0;
+    };
+    Laid lay(Canvas &canvas, int firstRow, int lastRow, int top) const;
+    // After a paint, the screenful the grid last moved towards is rendered
+    // on the helper threads while this one waits for the next event; the
+    // next paint takes in what they made. Rendering ahead ends by the next
+    // paint, or soon after when none comes.
+    void renderAhead();
+    void endAhead();
+
     void measure();
     void updateScrollRange();
     // Tells screen readers that the current cell moved.
@@ -86,4 +112,9 @@ private:
     QSize m_cell{24, 24};
     int m_lineHeight = 16;
     int m_current = 0;
+    Canvas m_aheadCanvas;
+    std::unique_ptr<FontSystem::Batch> m_ahead;
+    QTimer m_aheadStart, m_aheadEnd;
+    int m_direction = 1;        // the way the view last moved: down 1, up -1
+    int m_paintedTop = 0;
 };

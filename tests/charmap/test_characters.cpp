@@ -125,7 +125,8 @@ Page showPage(const QString &family)
     p.page->resize(640, 420);
     p.page->show();
     p.page->activateWindow();
-    QTest::qWaitForWindowActive(p.page.get());
+    if (!QTest::qWaitForWindowActive(p.page.get()))
+        qWarning("the page did not become the active window");
     p.grid = p.page->findChild<CharacterGridBox *>(QStringLiteral("characterGrid"));
     p.blocks = p.page->findChild<QListWidget *>(QStringLiteral("blockList"));
     p.status = p.page->findChild<QLabel *>(QStringLiteral("characterStatus"));
