@@ -166,6 +166,6 @@ int main(int argc, char **argv)
     report("page_down_held_ms", h.median);
     report("page_down_held_worst_ms", h.max);
     if (!shot.isEmpty())
-        grid->grab().save(shot);
+        page.grab().save(shot);
     return 0;
 }

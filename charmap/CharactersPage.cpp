@@ -5,6 +5,7 @@
 #include "text/FontSystem.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -14,6 +15,9 @@
 
 CharactersPage::CharactersPage(const QString &family, FontStyle style, QWidget *parent) : QWidget(parent)
 {
+    // Lines through every cell would hide the characters.
+    style.underline = false;
+    style.strikeOut = false;
     const FontSpec font = FontSpec::sample(family, CharacterGridBox::DefaultPoints, 1, style);
     const auto face = FontSystem::instance().resolve(font);
     m_chars = FontCharacters::read(face.file, face.index);
@@ -62,7 +66,22 @@ CharactersPage::CharactersPage(const QString &family, FontStyle style, QWidget *
     connect(m_insert, &QPushButton::clicked, m_grid, &CharacterGridBox::pickCurrent);
     connect(m_blocks, &QListWidget::currentRowChanged, this, &CharactersPage::showBlock);
     m_grid->setCharacters(m_chars, font);
+    m_blocks->installEventFilter(this);
     setFocusProxy(m_grid);
+}
+
+bool CharactersPage::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == m_blocks && e->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            showBlock(m_blocks->currentRow());
+            m_grid->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void CharactersPage::showBlock(int block)

@@ -36,6 +36,11 @@ public:
 signals:
     void picked(const QString &character);
 
+protected:
+    // Enter in the block list goes on into the grid at the block, rather
+    // than to a dialog's default button.
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     void currentMoved(int index);
 

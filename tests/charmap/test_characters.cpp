@@ -399,6 +399,14 @@ private slots:
         QTest::keyClick(p.blocks, Qt::Key_Home);
         QCOMPARE(p.grid->current(), 0);
         QCOMPARE(p.grid->verticalScrollBar()->value(), 0);
+        // Enter there goes on into the grid, at the block's first character.
+        QTest::keyClick(p.blocks, Qt::Key_Down);
+        QTest::keyClick(p.blocks, Qt::Key_Right);   // moves nothing in a list
+        QTest::keyClick(p.blocks, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), p.grid);
+        QCOMPARE(p.grid->current(), chars.blocks()[1].start);
+        QTest::keyClick(p.grid, Qt::Key_Right);
+        QCOMPARE(p.grid->current(), chars.blocks()[1].start + 1);
     }
 
     void accessibleCells_data()
@@ -471,18 +479,28 @@ private slots:
         QVERIFY2(bar > 0 && posts > bar && cross > 0 && block > 2 * posts,
                  qPrintable(QStringLiteral("%1 %2 %3 %4").arg(bar).arg(posts).arg(cross).arg(block)));
         QCOMPARE(ink(4), bar);
-        // Far down the grid, after a jump, the same.
-        const int far = p.page->characters().count() - 1 - 3;
-        p.grid->scrollToTop(far - far % 4);
-        const QImage later = p.grid->viewport()->grab().toImage();
-        QVERIFY(!later.isNull());
-        const QRect r = p.grid->cellRect(far - far % 4 + 3).adjusted(2, 2, -2, -2);
-        QVERIFY(p.grid->viewport()->rect().contains(r));
-        int n = 0;
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                n += qGray(later.pixel(x, y)) < 128;
-        QCOMPARE(n, block);
+        // A page down, drawn from what was rendered ahead while the event
+        // loop ran; and far down the grid, after a jump.
+        const auto blockInView = [&] {
+            const QImage later = p.grid->viewport()->grab().toImage();
+            const int top = p.grid->indexAt(QPoint(1, p.grid->cellSize().height()));
+            const int cell = top - top % 4 + 3;
+            const QRect r = p.grid->cellRect(cell).adjusted(2, 2, -2, -2);
+            if (cell == p.grid->current() || !p.grid->viewport()->rect().contains(r))
+                return -1;
+            int n = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    n += qGray(later.pixel(x, y)) < 128;
+            return n;
+        };
+        p.grid->setFocus();
+        QTest::qWait(50);
+        QTest::keyClick(p.grid, Qt::Key_PageDown);
+        QVERIFY(p.grid->verticalScrollBar()->value() > 0);
+        QCOMPARE(blockInView(), block);
+        p.grid->scrollToTop(p.page->characters().count() - 200);
+        QCOMPARE(blockInView(), block);
     }
 };
 
