@@ -74,7 +74,7 @@ CharacterGridBox::Laid CharacterGridBox::lay(Canvas &canvas, int firstRow, int l
             l.wide.push_back(i);
             continue;
         }
-        l.at.append(QPoint((i % cols) * cw + 1 + (cw - 1 - w) / 2, (i / cols) * ch - top + lineTop));
+        l.at.append(QPoint(gridLeft() + (i % cols) * cw + 1 + (cw - 1 - w) / 2, (i / cols) * ch - top + lineTop));
         l.texts.append(l.all.at(k));
     }
     return l;
@@ -135,6 +135,11 @@ int CharacterGridBox::columns() const
     return std::max(1, (viewport()->width() - 1) / m_cell.width());
 }
 
+int CharacterGridBox::gridLeft() const
+{
+    return std::max(0, (viewport()->width() - columns() * m_cell.width() - 1) / 2);
+}
+
 int CharacterGridBox::rows() const
 {
     const int cols = columns();
@@ -152,13 +157,14 @@ QRect CharacterGridBox::cellRect(int index) const
         return {};
     const int cols = columns();
     const int row = index / cols, column = index % cols;
-    return {column * m_cell.width(), row * m_cell.height() - verticalScrollBar()->value(), m_cell.width() + 1,
+    return {gridLeft() + column * m_cell.width(), row * m_cell.height() - verticalScrollBar()->value(), m_cell.width() + 1,
             m_cell.height() + 1};
 }
 
 int CharacterGridBox::indexAt(QPoint p) const
 {
     const int cols = columns();
+    p.rx() -= gridLeft();
     if (p.x() < 0 || p.x() >= cols * m_cell.width())
         return -1;
     const int y = p.y() + verticalScrollBar()->value();
@@ -316,13 +322,13 @@ void CharacterGridBox::paintEvent(QPaintEvent *e)
         for (int row = firstVisible; row <= lastVisible + 1; ++row) {
             const int y = row * ch - top;
             const int right = row <= lastRow ? width : ((m_chars.count() - 1) % cols + 1) * cw;
-            m_canvas.moveTo(0, y);
-            m_canvas.lineTo(right + 1, y);
+            m_canvas.moveTo(gridLeft(), y);
+            m_canvas.lineTo(gridLeft() + right + 1, y);
         }
         for (int row = firstVisible; row <= lastVisible; ++row) {
             const int inRow = std::min(cols, m_chars.count() - row * cols);
             for (int column = 0; column <= inRow; ++column) {
-                const int x = column * cw;
+                const int x = gridLeft() + column * cw;
                 m_canvas.moveTo(x, row * ch - top);
                 m_canvas.lineTo(x, (row + 1) * ch - top);
             }

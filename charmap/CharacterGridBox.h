@@ -56,6 +56,8 @@ public:
     // lines, and the index under a point (-1 off the cells).
     QSize cellSize() const { return m_cell; }
     int columns() const;
+    // The columns are centred in the width.
+    int gridLeft() const;
     int rows() const;
     QRect cellRect(int index) const;
     int indexAt(QPoint viewportPos) const;

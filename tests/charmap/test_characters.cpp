@@ -483,7 +483,7 @@ private slots:
         // loop ran; and far down the grid, after a jump.
         const auto blockInView = [&] {
             const QImage later = p.grid->viewport()->grab().toImage();
-            const int top = p.grid->indexAt(QPoint(1, p.grid->cellSize().height()));
+            const int top = p.grid->indexAt(QPoint(p.grid->gridLeft() + 1, p.grid->cellSize().height()));
             const int cell = top - top % 4 + 3;
             const QRect r = p.grid->cellRect(cell).adjusted(2, 2, -2, -2);
             if (cell == p.grid->current() || !p.grid->viewport()->rect().contains(r))
