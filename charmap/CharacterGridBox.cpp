@@ -391,7 +391,7 @@ int CharacterGridBox::keyTarget(int key, Qt::KeyboardModifiers modifiers) const
 void CharacterGridBox::keyPressEvent(QKeyEvent *e)
 {
     if (m_chars.isEmpty()) {
-        QAbstractScrollArea::keyPressEvent(e);
+        e->ignore();
         return;
     }
     if (e->matches(QKeySequence::Copy)) {
@@ -404,15 +404,16 @@ void CharacterGridBox::keyPressEvent(QKeyEvent *e)
         pickCurrent();
         return;
     }
-    if (mods == Qt::NoModifier || mods == Qt::ControlModifier) {
-        const int to = keyTarget(key, mods);
-        if (to >= 0) {
-            setCurrent(to);
-            ensureVisible(to);
-            return;
-        }
+    // Ctrl goes with Home and End only: Ctrl+Page Down and the like are
+    // left to the tabs around the grid.
+    const bool moves = mods == Qt::NoModifier
+        || (mods == Qt::ControlModifier && (key == Qt::Key_Home || key == Qt::Key_End));
+    if (const int to = moves ? keyTarget(key, mods) : -1; to >= 0) {
+        setCurrent(to);
+        ensureVisible(to);
+        return;
     }
-    QAbstractScrollArea::keyPressEvent(e);
+    e->ignore();
 }
 
 void CharacterGridBox::mousePressEvent(QMouseEvent *e)
@@ -424,20 +425,17 @@ void CharacterGridBox::mousePressEvent(QMouseEvent *e)
             ensureVisible(index);
         }
     }
-    QAbstractScrollArea::mousePressEvent(e);
 }
 
 void CharacterGridBox::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton) {
-        const int index = indexAt(e->position().toPoint());
-        if (index >= 0) {
-            setCurrent(index);
-            pickCurrent();
-            return;
-        }
+    if (e->button() != Qt::LeftButton)
+        return;
+    const int index = indexAt(e->position().toPoint());
+    if (index >= 0) {
+        setCurrent(index);
+        pickCurrent();
     }
-    QAbstractScrollArea::mouseDoubleClickEvent(e);
 }
 
 void CharacterGridBox::focusInEvent(QFocusEvent *e)

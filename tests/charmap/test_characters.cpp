@@ -9,6 +9,7 @@
 #include "charmap/FontCharacters.h"
 #include "platform/Application.h"
 #include "text/FontSystem.h"
+#include "text/TextEngine.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -343,6 +344,9 @@ private slots:
         QTest::newRow("Home") << 100 << int(Qt::Key_Home) << 0 << "100-100%c";
         QTest::newRow("Ctrl+End") << 0 << int(Qt::Key_End) << int(Qt::ControlModifier) << "l";
         QTest::newRow("Ctrl+Home") << -1 << int(Qt::Key_Home) << int(Qt::ControlModifier) << "0";
+        // Left to the tabs around the grid.
+        QTest::newRow("Ctrl+Page Down") << 1 << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << "1";
+        QTest::newRow("Shift+Down") << 1 << int(Qt::Key_Down) << int(Qt::ShiftModifier) << "1";
     }
     void keys()
     {
@@ -458,6 +462,29 @@ private slots:
         QCOMPARE(table->selectedCells(), QList<QAccessibleInterface *>{cell});
         // Found at its place on the screen.
         QCOMPARE(grid->childAt(cell->rect().center().x(), cell->rect().center().y()), cell);
+    }
+
+    // Only the rows in view are drawn: a paint renders no more glyphs than
+    // the cells it shows, at the top of the grid and at its end.
+    void drawsOnlyWhatIsInView()
+    {
+        TextEngine &engine = FontSystem::instance().engine();
+        const int threads = engine.threads();
+        engine.setThreads(1);   // every glyph rendered where it is drawn, and counted
+        const Page p = showPage(QStringLiteral("DejaVu Sans"));
+        FontSpec font = p.grid->drawingFont();
+        font.size = 23;   // a size no other test draws
+        p.grid->setCharacters(p.page->characters(), font);
+        const int inView = p.grid->columns() * (p.grid->pageRows() + 2);
+        QVERIFY(inView * 4 < p.page->characters().count());
+        for (const int index : {0, p.page->characters().count() - 1}) {
+            p.grid->scrollToTop(index);
+            const int before = engine.rendersHere();
+            p.grid->viewport()->repaint();
+            const int rendered = engine.rendersHere() - before;
+            QVERIFY2(rendered > inView / 4 && rendered <= inView, qPrintable(QString::number(rendered)));
+        }
+        engine.setThreads(threads);
     }
 
     // Each cell shows its own character in the face: the made ideographs
