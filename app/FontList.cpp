@@ -453,8 +453,11 @@ void TMainForm::CharsPaintBoxFocusLost()
 
 void TMainForm::FontPropertiesItemClick()
 {
-    if (const QString font = currentFont(); !font.isEmpty())
-        FontPropertiesDialog(sampleFont(font, FSampleSize), this).exec();
+    if (const QString font = currentFont(); !font.isEmpty()) {
+        FontPropertiesDialog dialog(sampleFont(font, FSampleSize), this);
+        connect(&dialog, &FontPropertiesDialog::characterPicked, this, &TMainForm::insertPick);
+        dialog.exec();
+    }
 }
 
 void TMainForm::PrintFontsItemClick()

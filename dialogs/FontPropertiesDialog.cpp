@@ -1,5 +1,7 @@
 #include "FontPropertiesDialog.h"
 
+#include "charmap/CharactersPage.h"
+
 #include "text/FontSystem.h"
 
 #include <QClipboard>
@@ -11,6 +13,7 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -22,6 +25,7 @@ FontPropertiesDialog::FontPropertiesDialog(const FontSpec &request, QWidget *par
     setObjectName(QStringLiteral("FontPropertiesDialog"));
     const FontSystem::ResolvedFace resolved = FontSystem::instance().resolve(request);
     m_family = request.family;
+    m_request = request;
     m_faces = familyFaces(m_family);
     // "Default" and other names no face carries list the family of the face
     // they resolve to.
@@ -68,6 +72,11 @@ FontPropertiesDialog::FontPropertiesDialog(const FontSpec &request, QWidget *par
     pageLayout->addWidget(FaceList);
     pageLayout->addWidget(PropertiesText, 1);
     Pages->addTab(page, QStringLiteral("Properties"));
+    Pages->addTab(new QWidget, QStringLiteral("Characters"));
+    connect(Pages, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1)
+            charactersPage();
+    });
 
     CopyButton = new QPushButton(QStringLiteral("&Copy"));
     CopyButton->setObjectName(QStringLiteral("CopyButton"));
@@ -101,6 +110,22 @@ FontPropertiesDialog::FontPropertiesDialog(const FontSpec &request, QWidget *par
         FaceList->setCurrentItem(FaceList->topLevelItem(picked));
     }
     FaceList->setFocus();
+}
+
+CharactersPage *FontPropertiesDialog::charactersPage()
+{
+    if (!m_characters) {
+        m_characters = new CharactersPage(m_request.family, m_request.style);
+        m_characters->setObjectName(QStringLiteral("CharactersPage"));
+        connect(m_characters, &CharactersPage::picked, this, &FontPropertiesDialog::characterPicked);
+        const QSignalBlocker quiet(Pages);
+        const bool shown = Pages->currentIndex() == 1;
+        delete Pages->widget(1);
+        Pages->insertTab(1, m_characters, QStringLiteral("Characters"));
+        if (shown)
+            Pages->setCurrentIndex(1);
+    }
+    return m_characters;
 }
 
 const FaceProperties *FontPropertiesDialog::current() const

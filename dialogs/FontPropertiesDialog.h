@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class CharactersPage;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -43,10 +44,20 @@ public:
     // How the folder is opened; tests record instead.
     std::function<bool(const QUrl &)> openUrl;
 
+    // The "Characters" page, made when it is first shown: reading every
+    // code point of a large face is not worth it for the properties alone.
+    CharactersPage *charactersPage();
+
+signals:
+    // A character picked on the "Characters" page, for the sample text.
+    void characterPicked(const QString &character);
+
 private:
     void showFace(int row);
 
     QString m_family;
+    FontSpec m_request;
+    CharactersPage *m_characters = nullptr;
     std::vector<FamilyFace> m_faces;
     std::vector<std::optional<FaceProperties>> m_read;   // by row, read when first picked
 };

@@ -2,6 +2,8 @@
 // picked face's text, Copy and Open Containing Folder, and the two ways the
 // main window opens it.
 #include "ModalDriver.h"
+#include "charmap/CharacterGridBox.h"
+#include "charmap/CharactersPage.h"
 #include "support/MainFormFixture.h"
 
 #include "app/FontList.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -82,8 +85,9 @@ private slots:
         QCOMPARE(d.FaceList->columnCount(), 4);
         QCOMPARE(d.FaceList->currentItem()->text(0), QStringLiteral("Bold"));
         QCOMPARE(d.FaceList->currentItem()->text(1), QStringLiteral("Bold (200)"));
-        QCOMPARE(d.Pages->count(), 1);
+        QCOMPARE(d.Pages->count(), 2);
         QCOMPARE(d.Pages->tabText(0), QStringLiteral("Properties"));
+        QCOMPARE(d.Pages->tabText(1), QStringLiteral("Characters"));
         QVERIFY(d.PropertiesText->isReadOnly());
         QVERIFY(d.PropertiesText->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     }
@@ -239,6 +243,39 @@ private slots:
         QCOMPARE(title, QStringLiteral("Font Properties - Liberation Mono"));
         QCOMPARE(style, QStringLiteral("Liberation Mono"));
         QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // The second page lists the face's characters; a pick there goes into
+    // the sample text as the map's pick does.
+    void charactersPagePicksIntoTheSampleText()
+    {
+        MainFormFixture f;
+        const int row = int(f->AllFontsBox->items().indexOf(QStringLiteral("DejaVu Sans")));
+        QVERIFY(row >= 0);
+        f->AllFontsBox->setItemIndex(row);
+        f->SampleTextEdit->setText(QStringLiteral("ab"));
+        int count = 0;
+        const bool opened = whileModal([&] { f->FontPropertiesItem->trigger(); },
+                                       [&](QDialog *d) {
+                                           auto *p = qobject_cast<FontPropertiesDialog *>(d);
+                                           QVERIFY(p);
+                                           QCOMPARE(p->Pages->tabText(1), QStringLiteral("Characters"));
+                                           p->Pages->setCurrentIndex(1);
+                                           auto *page = p->findChild<CharactersPage *>(QStringLiteral("CharactersPage"));
+                                           QVERIFY(page);
+                                           QCOMPARE(p->Pages->currentWidget(), page);
+                                           count = page->characters().count();
+                                           auto *insert = page->findChild<QPushButton *>(QStringLiteral("insertButton"));
+                                           QVERIFY(insert);
+                                           page->grid()->setFocus();
+                                           QTest::keyClick(page->grid(), Qt::Key_Home, Qt::ControlModifier);
+                                           QTest::mouseClick(insert, Qt::LeftButton);
+                                           QTest::mouseClick(p->CloseButton, Qt::LeftButton);
+                                       });
+        QVERIFY(opened);
+        // DejaVu Sans maps thousands of code points, the first the space.
+        QVERIFY2(count > 3000, qPrintable(QString::number(count)));
+        QCOMPARE(f->SampleTextEdit->text(), QStringLiteral("ab "));
     }
 };
 
