@@ -5,6 +5,7 @@
 #include "TextEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHash>
 #include <QThreadPool>
@@ -338,6 +339,56 @@ FontSystem::~FontSystem() = default;
 const QStringList &FontSystem::installedFamilies() const { return d->catalogue.names(); }
 
 QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily(); }
+
+struct FontSystem::FreshFonts {
+    std::unique_ptr<FaceCatalogue::Fresh> fresh;
+};
+
+QStringList FontSystem::openFontFile(const QString &file)
+{
+    // The lookups ahead read the faces and the config being changed.
+    d->lookups.waitForDone();
+    const QStringList families = d->catalogue.addFile(QFile::encodeName(file));
+    d->metrics.resize(std::size_t(d->catalogue.faceCount()));
+    d->lastFace.reset();
+    return families;
+}
+
+QStringList FontSystem::openedFiles() const
+{
+    QStringList files;
+    for (const QByteArray &file : d->catalogue.applicationFiles())
+        files.append(QFile::decodeName(file));
+    return files;
+}
+
+QStringList FontSystem::installedFiles(const QString &family) const
+{
+    return d->catalogue.installedFiles(family);
+}
+
+std::shared_ptr<FontSystem::FreshFonts> FontSystem::readFonts(const QStringList &openedFiles)
+{
+    QByteArrayList files;
+    for (const QString &file : openedFiles)
+        files.append(QFile::encodeName(file));
+    auto fresh = std::make_shared<FreshFonts>();
+    fresh->fresh = std::make_unique<FaceCatalogue::Fresh>(files);
+    return fresh;
+}
+
+void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
+{
+    if (!fresh || !fresh->fresh)
+        return;
+    d->lookups.waitForDone();
+    d->catalogue.reload(std::move(fresh->fresh));
+    // A file at the same place may hold other bytes now: its tables are
+    // read again.
+    d->metrics.clear();
+    d->metrics.resize(std::size_t(d->catalogue.faceCount()));
+    d->lastFace.reset();
+}
 
 TextEngine &FontSystem::engine() { return d->engine; }
 

@@ -32,6 +32,24 @@ public:
     // "Default", sorted ignoring case with the user's collation.
     const QStringList &installedFamilies() const;
 
+    // A font file opened for this run: its faces join the families, drawn
+    // from the file like any installed face. The families it carries (some
+    // may be installed ones too); empty when fontconfig reads no face in it.
+    QStringList openFontFile(const QString &file);
+    // The files opened for this run that are still read.
+    QStringList openedFiles() const;
+    // The files of a family's installed faces, none of an opened file.
+    QStringList installedFiles(const QString &family) const;
+
+    // fontconfig's fonts read afresh, as at start, with the given opened
+    // files among them: readFonts() runs on any thread, takeFonts() here
+    // puts what it read in place of the fonts known so far.
+    struct FreshFonts;
+    static std::shared_ptr<FreshFonts> readFonts(const QStringList &openedFiles);
+    void takeFonts(const std::shared_ptr<FreshFonts> &fresh);
+    // Both at once, the opened files kept.
+    void reloadFonts() { takeFonts(readFonts(openedFiles())); }
+
     // The family name that "Default" (any case) stands for.
     QString defaultFamily() const;
 
