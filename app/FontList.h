@@ -106,6 +106,18 @@ public:
     void CharsPaintBoxSelectCell(int code);
     void CharsPaintBoxFocusLost();
 
+    // Font files: opened for the run, installed, removed.
+    void OpenFontFileItemClick();
+    void InstallFontItemClick();
+    void RemoveFontItemClick();
+    // Opens the files, shows all fonts with their families and makes the
+    // first the current row; throws QuorvelError naming those that cannot
+    // be opened.
+    void openFontFiles(const QStringList &paths);
+    // Install Font and Remove Font enabled for the current row, or their
+    // status tips saying why not.
+    void updateFontFileItems();
+
     // Printing, dialogs and help.
     void PrintFontsItemClick();
     void PrinterSetupItemClick();
@@ -150,6 +162,7 @@ public:
 
     // Menus and their items.
     QMenu *FileMenu = nullptr, *ViewMenu = nullptr, *StyleMenu = nullptr, *HelpMenu = nullptr;
+    QAction *OpenFontFileItem = nullptr, *InstallFontItem = nullptr, *RemoveFontItem = nullptr;
     QAction *UpdateFontsItem = nullptr, *AlwaysOnTopItem = nullptr, *PrintFontsItem = nullptr,
             *PrinterSetupItem = nullptr, *ExitItem = nullptr;
     QAction *ToolsPanelItem = nullptr, *CharMapItem = nullptr, *FontSampleItem = nullptr,
@@ -187,6 +200,9 @@ private:
     void RefreshAllViews();
     void loadFontList();
     void refillList(const QStringList &entries, const QString &countText);
+    // The list showing all fonts again, the caret on the family when it is
+    // there and the rows around it in view; the views follow.
+    void showFamily(const QString &family);
     CharMapPane charMapPane() const;
     CharMapPane::MapFont mapFont() const;
     // Renders ahead, within `batch`, what the list, the pane and the map are
