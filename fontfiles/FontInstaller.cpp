@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 QString failure(const QString &file, const QString &why)
@@ -35,7 +38,9 @@ void copyInto(const QString &file, const QString &target)
     if (!in.open(QIODevice::ReadOnly))
         throw QuorvelError(failure(file, in.errorString()));
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    // Unbuffered, so that a short write (a full disk, a file size limit)
+    // shows at the write: a buffered one is lost at the flush unseen.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw QuorvelError(failure(file, out.errorString()));
     char buffer[1 << 16];
     for (;;) {
@@ -44,8 +49,14 @@ void copyInto(const QString &file, const QString &target)
             throw QuorvelError(failure(file, in.errorString()));
         if (got == 0)
             break;
-        if (out.write(buffer, got) != got)
-            throw QuorvelError(failure(file, out.errorString()));
+        errno = 0;
+        if (out.write(buffer, got) != got) {
+            const int error = errno;
+            out.cancelWriting();
+            throw QuorvelError(failure(file, error == 0 || error == EFBIG || error == ENOSPC
+                                                 ? QStringLiteral("the disk is full or the file too large")
+                                                 : QString::fromLocal8Bit(std::strerror(error))));
+        }
     }
     if (!out.commit())
         throw QuorvelError(failure(file, out.errorString()));
