@@ -594,6 +594,17 @@ QStringList FaceCatalogue::installedFiles(const QString &family) const
     return files;
 }
 
+QStringList FaceCatalogue::fontDirs() const
+{
+    QStringList dirs;
+    if (FcStrList *list = m_config ? FcConfigGetFontDirs(m_config) : nullptr) {
+        while (FcChar8 *dir = FcStrListNext(list))
+            dirs.append(QString::fromUtf8(reinterpret_cast<const char *>(dir)));
+        FcStrListDone(list);
+    }
+    return dirs;
+}
+
 FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFiles)
 {
     // A new config reads the configuration files and the font folders

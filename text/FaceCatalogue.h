@@ -105,6 +105,8 @@ public:
     // The files of a family's installed faces (not those of opened files).
     QStringList installedFiles(const QString &family) const;
     const QByteArrayList &applicationFiles() const { return m_appFiles; }
+    // The folders fontconfig read the installed fonts from, subfolders too.
+    QStringList fontDirs() const;
 
     // fontconfig's fonts read afresh, as at start, with the given opened
     // files among them: on any thread, and taken in here by reload(). A face

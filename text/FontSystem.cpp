@@ -362,6 +362,11 @@ QStringList FontSystem::openedFiles() const
     return files;
 }
 
+QStringList FontSystem::fontFolders() const
+{
+    return d->catalogue.fontDirs();
+}
+
 QStringList FontSystem::installedFiles(const QString &family) const
 {
     return d->catalogue.installedFiles(family);

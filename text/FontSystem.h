@@ -38,6 +38,8 @@ public:
     QStringList openFontFile(const QString &file);
     // The files opened for this run that are still read.
     QStringList openedFiles() const;
+    // The folders fontconfig reads the installed fonts from, subfolders too.
+    QStringList fontFolders() const;
     // The files of a family's installed faces, none of an opened file.
     QStringList installedFiles(const QString &family) const;
 
