@@ -1,6 +1,7 @@
 #include "FontList.h"
 
 #include "fontfiles/FontFileDialog.h"
+#include "fontlist/FontListContent.h"
 #include "fontfiles/FontInstaller.h"
 #include "fontfiles/FontRemoval.h"
 #include "fontfiles/MessageBoxQuestions.h"
@@ -65,6 +66,38 @@ void TMainForm::RemoveFontItemClick()
         AllFontsBox->setItemIndex(std::min(row, AllFontsBox->count() - 1));
         AllFontsBoxClick();
     }
+}
+
+void TMainForm::followFonts(const std::shared_ptr<FontSystem::FreshFonts> &fresh)
+{
+    // All Fonts is disabled while the list shows all fonts.
+    if (AllFontsItem->isEnabled()) {
+        FontSystem::instance().takeFonts(fresh);
+        RefreshAllViews();
+        return;
+    }
+    const QString caret = currentFont();
+    const int caretRow = AllFontsBox->itemIndex();
+    const QString top = AllFontsBox->count() > 0 ? AllFontsBox->itemText(AllFontsBox->topIndex()) : QString();
+    const QStringList selected = FontListContent::selected(*AllFontsBox);
+    FontSystem::instance().takeFonts(fresh);
+    refillList(FontListContent::installed(), foundText());
+    const QStringList items = AllFontsBox->items();
+    if (items.isEmpty())
+        return;
+    const int row = int(items.indexOf(caret));
+    AllFontsBox->setItemIndex(row >= 0 ? row : std::clamp(caretRow, 0, int(items.size()) - 1));
+    for (const QString &family : selected)
+        if (const int i = int(items.indexOf(family)); i >= 0)
+            AllFontsBox->setSelected(i, true);
+    if (const int t = int(items.indexOf(top)); t >= 0)
+        AllFontsBox->setTopIndex(t);
+    StatusPanel1->setText(currentFont());
+    setSelectedFontsEnabled();
+    updateFontFileItems();
+    repaintList();
+    FontPaintBox->repaintNow();
+    CharsPaintBox->repaintNow();
 }
 
 void TMainForm::updateFontFileItems()

@@ -114,6 +114,11 @@ public:
     // first the current row; throws QuorvelError naming those that cannot
     // be opened.
     void openFontFiles(const QStringList &paths);
+    // Fonts installed or removed while the program runs, read afresh: a
+    // list showing all fonts follows, its caret family, top row and
+    // selection kept where they are still there; a list showing a
+    // selection stays as it is until All Fonts or Update Fonts.
+    void followFonts(const std::shared_ptr<FontSystem::FreshFonts> &fresh);
     // Install Font and Remove Font enabled for the current row, or their
     // status tips saying why not.
     void updateFontFileItems();

@@ -3,6 +3,7 @@
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
 #include "fontfiles/FileDrop.h"
+#include "fontfiles/FontFolderWatcher.h"
 #include "fontlist/CharsetTable.h"
 #include "platform/Application.h"
 #include "platform/BevelPanel.h"
@@ -148,6 +149,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     new MenuRouter(this, menuBar());
     m_help = new HelpViewer(this);
     new HelpAccess(m_help, this);   // F1 anywhere in the program
+    new FontFolderWatcher(this, [this](const auto &fresh) { followFonts(fresh); });
 
     setTabOrder(SampleTextEdit, SampleSizeBox);
     setTabOrder(SampleSizeBox, CharsetBox);

@@ -354,6 +354,53 @@ private slots:
         for (const QString &file : files)
             QVERIFY(QFile::exists(file));
     }
+
+    // Fonts copied into and deleted from a folder fontconfig reads, while
+    // the program runs: a list showing all fonts follows within seconds,
+    // its caret and selection kept; a list showing a selection stays.
+    void followsTheFolder()
+    {
+        TMainForm *f = form();
+        const QString live = fontFolder() + "/Live.otf";
+        select("DejaVu Serif");
+        const int sans = int(f->AllFontsBox->items().indexOf("DejaVu Sans"));
+        const int pair = int(f->AllFontsBox->items().indexOf("Opened Pair One"));
+        QVERIFY(sans >= 0 && pair >= 0);
+        f->AllFontsBox->setSelected(sans, true);
+        f->AllFontsBox->setSelected(pair, true);
+        const int count = f->AllFontsBox->count();
+        QCOMPARE(f->StatusPanel0->text(), QStringLiteral("Found %1 font(s)").arg(count));
+
+        QVERIFY(QFile::copy(fixture("OpenedCff.otf"), live));
+        QTRY_VERIFY_WITH_TIMEOUT(f->AllFontsBox->items().contains("Opened Cff"), 5000);
+        QCOMPARE(f->StatusPanel0->text(), QStringLiteral("Found %1 font(s)").arg(count + 1));
+        QCOMPARE(f->currentFont(), QStringLiteral("DejaVu Serif"));
+        const auto selected = [f] {
+            QStringList s;
+            for (int i = 0; i < f->AllFontsBox->count(); ++i)
+                if (f->AllFontsBox->isSelected(i))
+                    s.append(f->AllFontsBox->itemText(i));
+            return s;
+        };
+        QCOMPARE(selected(), (QStringList{"DejaVu Sans", "Opened Pair One"}));
+        QVERIFY(!OpenedFonts::instance().isOpenedOnly("Opened Cff"));
+
+        QVERIFY(QFile::remove(live));
+        QTRY_VERIFY_WITH_TIMEOUT(!f->AllFontsBox->items().contains("Opened Cff"), 5000);
+        QCOMPARE(f->AllFontsBox->count(), count);
+        QCOMPARE(f->currentFont(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(selected(), (QStringList{"DejaVu Sans", "Opened Pair One"}));
+
+        f->SelectedFontsItemClick();
+        QCOMPARE(f->AllFontsBox->items(), (QStringList{"DejaVu Sans", "Opened Pair One"}));
+        QVERIFY(QFile::copy(fixture("OpenedCff.otf"), live));
+        QTRY_VERIFY_WITH_TIMEOUT(!FontSystem::instance().installedFiles("Opened Cff").isEmpty(), 5000);
+        QCOMPARE(f->AllFontsBox->items(), (QStringList{"DejaVu Sans", "Opened Pair One"}));
+        QCOMPARE(f->StatusPanel0->text(), QStringLiteral("Selected 2 font(s)"));
+        f->AllFontsItemClick();
+        QVERIFY(f->AllFontsBox->items().contains("Opened Cff"));
+        QVERIFY(errors().isEmpty());
+    }
 };
 
 QTEST_MAIN(TestInstallFonts)
