@@ -389,7 +389,8 @@ void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
     d->lookups.waitForDone();
     d->catalogue.reload(std::move(fresh->fresh));
     // A file at the same place may hold other bytes now: its tables are
-    // read again.
+    // read again, and a face that failed is tried again.
+    d->engine.faces().clearFailed();
     d->metrics.clear();
     d->metrics.resize(std::size_t(d->catalogue.faceCount()));
     d->lastFace.reset();
