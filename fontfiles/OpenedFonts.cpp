@@ -28,9 +28,15 @@ OpenedFonts::Result OpenedFonts::open(const QStringList &paths)
             result.errors.append(FontFileCheck::message(path, QStringLiteral("fontconfig reads no font in it")));
             continue;
         }
-        if (!m_files.contains(file))
-            m_files.append(file);
-        m_familiesOf.insert(file, families);
+        // An installed file opened is only shown: it is no opened font.
+        bool installed = true;
+        for (const QString &family : families)
+            installed = installed && FontSystem::instance().installedFiles(family).contains(file);
+        if (!installed) {
+            if (!m_files.contains(file))
+                m_files.append(file);
+            m_familiesOf.insert(file, families);
+        }
         for (const QString &family : families)
             if (!result.families.contains(family))
                 result.families.append(family);

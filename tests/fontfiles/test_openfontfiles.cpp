@@ -170,6 +170,23 @@ private slots:
         QCOMPARE(f->currentFont(), QStringLiteral("Opened TrueType"));
     }
 
+    // An installed font's own file opened is its installed row, unmarked,
+    // with nothing to install.
+    void openInstalledFile()
+    {
+        TMainForm *f = form();
+        const int count = f->AllFontsBox->count();
+        const QString installed = FontSystem::instance().installedFiles("DejaVu Serif").value(0);
+        QVERIFY(!installed.isEmpty());
+        Application::guard([&] { f->openFontFiles({installed}); });
+        QVERIFY(errors().isEmpty());
+        QCOMPARE(f->AllFontsBox->count(), count);
+        QCOMPARE(f->currentFont(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(OpenedFonts::instance().label("DejaVu Serif"), QStringLiteral("DejaVu Serif"));
+        QVERIFY(OpenedFonts::instance().filesOf("DejaVu Serif").isEmpty());
+        QVERIFY(!f->InstallFontItem->isEnabled());
+    }
+
     // The dialog picks several files at once, through its own widgets.
     void openDialog()
     {
