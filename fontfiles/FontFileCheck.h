@@ -8,8 +8,9 @@
 // reads, never a memory map, so a file cut short gives errors, not SIGBUS.
 class FontFileCheck {
 public:
-    // Files larger than this are not read at all.
-    static constexpr qint64 MaxBytes = qint64(1) << 30;
+    // Files larger than this are not read at all: the largest font files
+    // (CJK collections) are a few tens of megabytes.
+    static constexpr qint64 MaxBytes = qint64(256) << 20;
 
     // Empty when FreeType opens a face in the file; else why not, as a
     // clause for "Cannot open 'NAME': ..." ("not a font file").

@@ -5,6 +5,7 @@
 
 #include "app/FontList.h"
 #include "fontfiles/FontRemoval.h"
+#include "fontfiles/FontTrash.h"
 #include "fontfiles/OpenedFonts.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
@@ -328,6 +329,27 @@ private slots:
         QVERIFY(FontSystem::instance().installedFiles("Opened TrueType").isEmpty());
     }
 
+    // Files of the same name trashed one after the other keep both, each
+    // with the info of where it came from.
+    void trashNamesKeptApart()
+    {
+        const QString one = copyAs("OpenedTrueType.ttf", "trash-one", "Same.ttf");
+        const QString two = copyAs("OpenedCff.otf", "trash-two", "Same.ttf");
+        const QDateTime when(QDate(2026, 3, 4), QTime(5, 6, 7));
+        Application::guard([&] {
+            QCOMPARE(FontTrash::put(one, when), QStringLiteral("Same.ttf"));
+            QCOMPARE(FontTrash::put(two, when), QStringLiteral("Same.2.ttf"));
+        });
+        QVERIFY(errors().isEmpty());
+        QVERIFY(!QFile::exists(one) && !QFile::exists(two));
+        const QString trash = dataHome() + "/Trash/";
+        QCOMPARE(bytes(trash + "files/Same.ttf"), bytes(fixture("OpenedTrueType.ttf")));
+        QCOMPARE(bytes(trash + "files/Same.2.ttf"), bytes(fixture("OpenedCff.otf")));
+        QCOMPARE(bytes(trash + "info/Same.2.ttf.trashinfo"),
+                 "[Trash Info]\nPath=" + QUrl::toPercentEncoding(two, "/") + "\nDeletionDate=2026-03-04T05:06:07\n");
+        QVERIFY(bytes(trash + "info/Same.ttf.trashinfo").contains("Path=" + QUrl::toPercentEncoding(one, "/") + "\n"));
+    }
+
     // System fonts and opened files are not removed: the command is off and
     // says why, and called all the same it changes nothing.
     void systemFontRefused()
@@ -369,12 +391,16 @@ private slots:
         f->AllFontsBox->setSelected(sans, true);
         f->AllFontsBox->setSelected(pair, true);
         const int count = f->AllFontsBox->count();
+        f->AllFontsBox->setTopIndex(2);
+        QCOMPARE(f->AllFontsBox->topIndex(), 2);
+        const QString top = f->AllFontsBox->itemText(2);
         QCOMPARE(f->StatusPanel0->text(), QStringLiteral("Found %1 font(s)").arg(count));
 
         QVERIFY(QFile::copy(fixture("OpenedCff.otf"), live));
         QTRY_VERIFY_WITH_TIMEOUT(f->AllFontsBox->items().contains("Opened Cff"), 5000);
         QCOMPARE(f->StatusPanel0->text(), QStringLiteral("Found %1 font(s)").arg(count + 1));
         QCOMPARE(f->currentFont(), QStringLiteral("DejaVu Serif"));
+        QCOMPARE(f->AllFontsBox->itemText(f->AllFontsBox->topIndex()), top);
         const auto selected = [f] {
             QStringList s;
             for (int i = 0; i < f->AllFontsBox->count(); ++i)
