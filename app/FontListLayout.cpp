@@ -150,6 +150,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     m_help = new HelpViewer(this);
     new HelpAccess(m_help, this);   // F1 anywhere in the program
     new FontFolderWatcher(this, [this](const auto &fresh) { followFonts(fresh); });
+    new FileDrop(this, [this](const QStringList &files) { openFontFiles(files); });
 
     setTabOrder(SampleTextEdit, SampleSizeBox);
     setTabOrder(SampleSizeBox, CharsetBox);
@@ -216,7 +217,6 @@ void TMainForm::buildMenus()
     bind(InstallFontItem, &TMainForm::InstallFontItemClick, this);
     bind(RemoveFontItem, &TMainForm::RemoveFontItemClick, this);
     connect(FileMenu, &QMenu::aboutToShow, this, [this] { updateFontFileItems(); });
-    new FileDrop(this, [this](const QStringList &files) { openFontFiles(files); });
     bind(UpdateFontsItem, &TMainForm::UpdateFontsItemClick, this);
     bind(AlwaysOnTopItem, &TMainForm::AlwaysOnTopItemClick, this);
     bind(PrintFontsItem, &TMainForm::PrintFontsItemClick, this);

@@ -3,6 +3,7 @@
 // from its file; a file that is no font is named in one error box and
 // changes nothing.
 #include "support/MainFormFixture.h"
+#include "support/RecordingCanvas.h"
 
 #include "app/CommandLine.h"
 #include "app/FontList.h"
@@ -266,6 +267,29 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
+    }
+
+    // The name column shows the mark, the sample column the family drawn
+    // in itself. (Last: the list keeps the recording canvas.)
+    void rowShowsTheMark()
+    {
+        TMainForm *f = form();
+        Application::guard([&] { f->openFontFiles({file("OpenedPair.ttc")}); });
+        auto *rec = new RecordingCanvas;
+        f->AllFontsBox->replaceCanvas(std::unique_ptr<Canvas>(rec));
+        f->AllFontsBox->repaintNow();
+        bool marked = false;
+        const QList<RecordingCanvas::Op> texts = rec->textOps();
+        for (qsizetype k = 0; k + 1 < texts.size(); ++k)
+            if (texts[k].text == "Opened Pair Two (OpenedPair.ttc)") {
+                marked = true;
+                QCOMPARE(texts[k].font.family, FontSpec::interfaceFont().family);
+                QCOMPARE(texts[k + 1].text, QStringLiteral("Opened Pair Two"));
+                QCOMPARE(texts[k + 1].font.family, QStringLiteral("Opened Pair Two"));
+            }
+        QVERIFY(marked);
+        for (const RecordingCanvas::Op &op : texts)
+            QVERIFY2(!op.text.startsWith("DejaVu Sans (") , qPrintable(op.text));
     }
 };
 
