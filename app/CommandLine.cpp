@@ -17,10 +17,26 @@ CommandLine::Request CommandLine::parse(int argc, const char *const *argv)
     return Request::Run;
 }
 
+QStringList CommandLine::files(int argc, const char *const *argv)
+{
+    QStringList files;
+    bool options = true;
+    for (int i = 1; i < argc && argv[i]; ++i) {
+        if (options && std::strcmp(argv[i], "--") == 0)
+            options = false;
+        else if (!options || argv[i][0] != '-' || argv[i][1] == '\0')
+            files.append(QString::fromLocal8Bit(argv[i]));
+    }
+    return files;
+}
+
 std::string CommandLine::helpText()
 {
-    return "Usage: quorvel [--help | --version]\n"
+    return "Usage: quorvel [--help | --version] [FILE...]\n"
            "View the installed font families, their samples and character maps.\n"
+           "Each FILE is a font file (TrueType, OpenType, a collection, WOFF, WOFF2,\n"
+           "Type 1, PCF or BDF) shown in the list for this run beside the installed\n"
+           "families, marked with its file name, until it is installed.\n"
            "\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n"

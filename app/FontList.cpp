@@ -9,6 +9,7 @@
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
 #include "dialogs/OptionsUnit.h"
+#include "fontfiles/OpenedFonts.h"
 #include "fontlist/CharsetTable.h"
 #include "fontlist/FindBox.h"
 #include "fontlist/FontListContent.h"
@@ -223,6 +224,7 @@ void TMainForm::refillList(const QStringList &entries, const QString &countText,
     FontListContent::fill(*AllFontsBox, entries, caret);
     StatusPanel1->setText(currentFont());
     StatusPanel0->setText(countText.arg(AllFontsBox->count()));
+    updateFontFileItems();
 }
 
 void TMainForm::loadFontList()
@@ -232,6 +234,9 @@ void TMainForm::loadFontList()
 
 void TMainForm::UpdateFontsItemClick()
 {
+    // fontconfig reads its folders again: fonts installed or removed since
+    // are in the list or gone.
+    FontSystem::instance().reloadFonts();
     loadFontList();
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
@@ -320,6 +325,7 @@ void TMainForm::AllFontsBoxClick()
     else
         FontPaintBox->repaintNow();
     setSelectedFontsEnabled();
+    updateFontFileItems();
 }
 
 // What they will draw is rendered on several threads at once, rather than
@@ -350,7 +356,8 @@ void TMainForm::DrawItem(int index, const QRect &rect)
 {
     const QString entry = AllFontsBox->itemText(index);
     const FontRow row(rect, HeaderControl->sectionSize(0), HeaderControl->sectionSize(1));
-    row.draw(AllFontsBox->canvas(), entry, sampleFont(entry, FSampleSize), FSampleText);
+    row.draw(AllFontsBox->canvas(), entry, sampleFont(entry, FSampleSize), FSampleText,
+             OpenedFonts::instance().label(entry));
 }
 
 void TMainForm::HeaderControlSectionResize()

@@ -105,6 +105,23 @@ public:
     void CharsPaintBoxSelectCell(int code);
     void CharsPaintBoxFocusLost();
 
+    // Font files: opened for the run, installed, removed.
+    void OpenFontFileItemClick();
+    void InstallFontItemClick();
+    void RemoveFontItemClick();
+    // Opens the files, shows all fonts with their families and makes the
+    // first the current row; throws QuorvelError naming those that cannot
+    // be opened.
+    void openFontFiles(const QStringList &paths);
+    // Fonts installed or removed while the program runs, read afresh: a
+    // list showing all fonts follows, its caret family, top row and
+    // selection kept where they are still there; a list showing a
+    // selection stays as it is until All Fonts or Update Fonts.
+    void followFonts(const std::shared_ptr<FontSystem::FreshFonts> &fresh);
+    // Install Font and Remove Font enabled for the current row, or their
+    // status tips saying why not.
+    void updateFontFileItems();
+
     // Printing, dialogs and help.
     void FontPropertiesItemClick();
     void PrintFontsItemClick();
@@ -150,6 +167,7 @@ public:
 
     // Menus and their items.
     QMenu *FileMenu = nullptr, *ViewMenu = nullptr, *StyleMenu = nullptr, *HelpMenu = nullptr;
+    QAction *OpenFontFileItem = nullptr, *InstallFontItem = nullptr, *RemoveFontItem = nullptr;
     QAction *UpdateFontsItem = nullptr, *AlwaysOnTopItem = nullptr, *FontPropertiesItem = nullptr, *PrintFontsItem = nullptr,
             *PrinterSetupItem = nullptr, *ExitItem = nullptr;
     QAction *ToolsPanelItem = nullptr, *CharMapItem = nullptr, *FontSampleItem = nullptr,
@@ -199,6 +217,9 @@ private:
     void narrowToSampleText();
     void listNarrowed();
     void narrowingKept();
+    // The list showing all fonts again, the caret on the family when it is
+    // there and the rows around it in view; the views follow.
+    void showFamily(const QString &family);
     CharMapPane &charMapPane() { return *m_charMap; }
     CharMapPane::MapFont mapFont() const;
     // Renders ahead, within `batch`, what the list, the pane and the map are

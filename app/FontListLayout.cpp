@@ -2,6 +2,8 @@
 
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
+#include "fontfiles/FileDrop.h"
+#include "fontfiles/FontFolderWatcher.h"
 #include "fontlist/CharsetTable.h"
 #include "fontlist/FindBox.h"
 #include "platform/Application.h"
@@ -156,6 +158,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent)
     new MenuRouter(this, menuBar());
     m_help = new HelpViewer(this);
     new HelpAccess(m_help, this);   // F1 anywhere in the program
+    new FontFolderWatcher(this, [this](const auto &fresh) { followFonts(fresh); });
+    new FileDrop(this, [this](const QStringList &files) { openFontFiles(files); });
 
     setTabOrder(SampleTextEdit, SampleSizeBox);
     setTabOrder(SampleSizeBox, CharsetBox);
@@ -183,6 +187,10 @@ void TMainForm::buildMenus()
     };
 
     FileMenu = menu("FileMenu", "&File");
+    OpenFontFileItem = addItem(FileMenu, {"OpenFontFileItem", "&Open Font File...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), -1, "Open Font File"});
+    InstallFontItem = addItem(FileMenu, {"InstallFontItem", "&Install Font", {}, -1, "Install Font"});
+    RemoveFontItem = addItem(FileMenu, {"RemoveFontItem", "&Remove Font...", {}, -1, "Remove Font"});
+    addLine(FileMenu, "MenuLine7");
     UpdateFontsItem = addItem(FileMenu, {"UpdateFontsItem", "&Update Fonts", QKeySequence(Qt::CTRL | Qt::Key_D), -1, "Update Fonts"});
     AlwaysOnTopItem = checkItem(addItem(FileMenu, {"AlwaysOnTopItem", "Always On &Top", QKeySequence(Qt::CTRL | Qt::Key_T), -1, "Always On Top"}), false);
     addLine(FileMenu, "MenuLine1");
@@ -221,6 +229,10 @@ void TMainForm::buildMenus()
     addLine(HelpMenu, "MenuLine5");
     AboutItem = addItem(HelpMenu, {"AboutItem", "&About...", {}, -1, "About"});
 
+    bind(OpenFontFileItem, &TMainForm::OpenFontFileItemClick, this);
+    bind(InstallFontItem, &TMainForm::InstallFontItemClick, this);
+    bind(RemoveFontItem, &TMainForm::RemoveFontItemClick, this);
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] { updateFontFileItems(); });
     bind(UpdateFontsItem, &TMainForm::UpdateFontsItemClick, this);
     bind(AlwaysOnTopItem, &TMainForm::AlwaysOnTopItemClick, this);
     bind(FontPropertiesItem, &TMainForm::FontPropertiesItemClick, this);

@@ -43,6 +43,10 @@ int main(int argc, char **argv)
 
     FirstPaintProbe::installIfRequested(mainForm.get());
     mainForm->show();
+    // The font files named on the command line, after the toolkit took its
+    // own arguments; those that cannot be opened are named in one box.
+    if (const QStringList files = CommandLine::files(argc, argv); !files.isEmpty())
+        Application::guard([&] { mainForm->openFontFiles(files); });
     const int result = app.exec();
 
     optionsForm.reset();

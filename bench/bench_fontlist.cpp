@@ -18,6 +18,8 @@
 // peak memory is the child's maximum resident set (VmHWM).
 // The list figures run in a child of this benchmark with the same
 // environment, on the main window itself, sized 1024 x 768:
+//   update_fonts: the Update Fonts handler (fontconfig read afresh, the
+//     list loaded again) and the list's repaint.
 //   remeasure: OwnerDrawListBox::remeasure() after a sample size change (rows
 //     measured, laid out, caret and top row kept; no painting);
 //   size_change: the whole size change handler (re-measure and repaint at
@@ -474,6 +476,17 @@ int listChild(int n, int runs, bool saveShots)
     }
     report(n, "scroll_new", stats(fresh));
     report(n, "scroll_seen", stats(seen));
+
+    // Update Fonts: fontconfig's configuration and folders read again (no
+    // folder changed, so from its caches), the list loaded and painted.
+    std::vector<double> update;
+    for (int i = 0; i < runs; ++i) {
+        const double t = nowMs();
+        w.UpdateFontsItemClick();
+        list->repaintNow();
+        update.push_back(nowMs() - t);
+    }
+    report(n, "update_fonts", stats(update));
     Stats peak;
     peak.median = peak.min = peak.max = FirstPaintProbe::peakKb() / 1024.0;
     peak.runs = 1;

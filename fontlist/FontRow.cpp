@@ -36,13 +36,13 @@ int FontRow::measure(Canvas &canvas, const FontSpec &sample, const QString &text
 }
 
 void FontRow::draw(Canvas &canvas, const QString &entry, const FontSpec &sample,
-                   const QString &text) const
+                   const QString &text, const QString &name) const
 {
     canvas.fillRect(m_rect);
 
     canvas.assignFont(FontSpec::interfaceFont());
-    const QPoint name = nameOrigin();
-    canvas.textRect(nameCell(), name.x(), name.y(), entry);
+    const QPoint origin = nameOrigin();
+    canvas.textRect(nameCell(), origin.x(), origin.y(), name.isEmpty() ? entry : name);
 
     canvas.assignFont(sample);
     const QPoint at = sampleOrigin();

@@ -37,9 +37,10 @@ public:
     // sample text (or "Aq" while it is empty) in the sample font.
     static int measure(Canvas &canvas, const FontSpec &sample, const QString &text);
 
-    // Paint steps: the background, then the name, then the sample.
+    // Paint steps: the background, then the name, then the sample. The
+    // name column shows `name` where one is given, else the entry.
     void draw(Canvas &canvas, const QString &entry, const FontSpec &sample,
-              const QString &text) const;
+              const QString &text, const QString &name = {}) const;
 
 private:
     QRect m_rect;

@@ -5,8 +5,10 @@
 
 QStringList SampleCoverage::covering(const QStringList &families, const QString &text)
 {
-    if (m_sets.empty() || families != m_families) {
+    const int generation = FontSystem::instance().coverageGeneration();
+    if (m_sets.empty() || families != m_families || generation != m_generation) {
         m_families = families;
+        m_generation = generation;
         QStringList names = families;
         const QString defaultFamily = FontSystem::instance().defaultFamily();
         for (QString &name : names)

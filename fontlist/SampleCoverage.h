@@ -19,4 +19,5 @@ public:
 private:
     QStringList m_families;
     std::vector<const FcCharSet *> m_sets;
+    int m_generation = -1;   // of the font system's coverage the sets come from
 };

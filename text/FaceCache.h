@@ -63,6 +63,8 @@ public:
     OpenFace acquire(int id, const char *file, int index, int px);
     bool hasFailed(int id) const { return m_failed.contains(id); }
     void markFailed(int id) { m_failed.insert(id, true); }
+    // Faces that failed are tried again (their files may be others now).
+    void clearFailed() { m_failed.clear(); }
     // The serial of face `id` when it is open, without touching the file.
     std::optional<std::uint64_t> openSerial(int id) const;
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -89,7 +90,9 @@ FaceCatalogue::Rendering renderingOf(FcPattern *m)
 
 FaceCatalogue::FaceCatalogue()
 {
-    load();
+    // The config is kept referenced, so the faces read here stay valid and
+    // every later match sees the same fonts, whatever reloads fontconfig.
+    load(FcConfigReference(nullptr));
 }
 
 FaceCatalogue::~FaceCatalogue()
@@ -106,11 +109,9 @@ bool FaceCatalogue::isDefaultName(const QString &family)
     return family.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
 }
 
-void FaceCatalogue::load()
+void FaceCatalogue::load(FcConfig *config)
 {
-    // The config is kept referenced, so the faces read here stay valid and
-    // every later match sees the same fonts, whatever reloads fontconfig.
-    m_config = FcConfigReference(nullptr);
+    m_config = config;
     if (!m_config)
         return;
     FcFontSet *system = FcConfigGetFonts(m_config, FcSetSystem);
@@ -118,23 +119,28 @@ void FaceCatalogue::load()
     m_faces.reserve((system ? system->nfont : 0) + (application ? application->nfont : 0));
     if (system)
         for (int i = 0; i < system->nfont; ++i)
-            addFace(system->fonts[i]);
-    if (application) {
-        for (int i = 0; i < application->nfont; ++i) {
-            const int before = int(m_faces.size());
-            if (faceOf(application->fonts[i]) < 0) {
-                addFace(application->fonts[i]);
-                if (int(m_faces.size()) > before)
-                    m_faceByFile.insert(fileKey(m_faces.back().file, m_faces.back().index), before);
-            }
-        }
-    }
+            addFace(system->fonts[i], false);
+    for (int i = 0; application && i < application->nfont; ++i)
+        addNew(application->fonts[i], true);
+    m_appSeen = application ? application->nfont : 0;
     if (!m_names.contains(QStringLiteral("Default")))
         m_names.append(QStringLiteral("Default"));
     sortNames();
 }
 
-void FaceCatalogue::addFace(FcPattern *p)
+// An application font that is not an installed face already (a file opened
+// twice, or one that is installed).
+void FaceCatalogue::addNew(FcPattern *p, bool application)
+{
+    if (faceOf(p) >= 0)
+        return;
+    const int before = int(m_faces.size());
+    addFace(p, application);
+    if (int(m_faces.size()) > before)
+        m_faceByFile.insert(fileKey(m_faces.back().file, m_faces.back().index), before);
+}
+
+void FaceCatalogue::addFace(FcPattern *p, bool application)
 {
     const char *file = fcRaw(p, FC_FILE, 0);
     const char *family0 = fcRaw(p, FC_FAMILY, 0);
@@ -147,7 +153,14 @@ void FaceCatalogue::addFace(FcPattern *p)
     f.index = fcInt(p, FC_INDEX, 0);
     f.weight = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
     f.slant = fcInt(p, FC_SLANT, FC_SLANT_ROMAN);
+    f.application = application;
+    addNames(id);
+}
 
+void FaceCatalogue::addNames(int id)
+{
+    FcPattern *p = m_faces[std::size_t(id)].pattern;
+    const char *family0 = fcRaw(p, FC_FAMILY, 0);
     // Every English name lists the face; one with localized names only
     // still shows, under its first.
     const char *lang0 = fcRaw(p, FC_FAMILYLANG, 0);
@@ -201,11 +214,21 @@ void FaceCatalogue::addName(const QString &name, int face)
 {
     bool newName = false;
     const int id = familyId(name, &newName);
-    if (newName)
+    Family &fam = m_families[std::size_t(id)];
+    std::vector<int> &list = fam.faces;
+    // A name asked for before any face carried it is known, not listed.
+    if (newName || list.empty())
         m_names.append(name);
-    std::vector<int> &list = m_families[std::size_t(id)].faces;
-    if (list.empty() || list.back() != face)
+    if (list.empty() || list.back() != face) {
         list.push_back(face);
+        // A face that joins later (an opened file) changes what the
+        // family's styles resolve to.
+        if (fam.set) {
+            FcFontSetDestroy(fam.set);
+            fam.set = nullptr;
+        }
+        fam.resolved = fam.rendered = 0;
+    }
 }
 
 void FaceCatalogue::noteQtFamily(const char *name, const char *foundry)
@@ -293,7 +316,8 @@ int FaceCatalogue::faceOf(FcPattern *m)
         return -1;
     if (m_faceByFile.isEmpty())
         for (int i = 0; i < int(m_faces.size()); ++i)
-            m_faceByFile.insert(fileKey(m_faces[std::size_t(i)].file, m_faces[std::size_t(i)].index), i);
+            if (m_faces[std::size_t(i)].pattern)
+                m_faceByFile.insert(fileKey(m_faces[std::size_t(i)].file, m_faces[std::size_t(i)].index), i);
     return m_faceByFile.value(fileKey(file, fcInt(m, FC_INDEX, 0)), -1);
 }
 
@@ -525,4 +549,148 @@ void FaceCatalogue::takeInLookups()
         }
         return true;
     });
+}
+
+QStringList FaceCatalogue::addFile(const QByteArray &file)
+{
+    if (!m_config)
+        return {};
+    if (!m_appFiles.contains(file)) {
+        if (!FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(file.constData())))
+            return {};
+        m_appFiles.append(file);
+    }
+    FcFontSet *application = FcConfigGetFonts(m_config, FcSetApplication);
+    for (int i = m_appSeen; application && i < application->nfont; ++i)
+        addNew(application->fonts[i], true);
+    m_appSeen = application ? application->nfont : 0;
+    sortNames();
+
+    // The names the file's faces are listed under, installed or opened.
+    QStringList families;
+    for (int id = 0; id < faceCount(); ++id) {
+        const FaceRecord &f = m_faces[std::size_t(id)];
+        if (!f.pattern || file != f.file)
+            continue;
+        for (auto it = m_familyByName.constBegin(); it != m_familyByName.constEnd(); ++it) {
+            const std::vector<int> &faces = m_families[std::size_t(*it)].faces;
+            if (std::find(faces.begin(), faces.end(), id) != faces.end() && !families.contains(it.key())
+                && m_names.contains(it.key()))
+                families.append(it.key());
+        }
+    }
+    return families;
+}
+
+QStringList FaceCatalogue::installedFiles(const QString &family) const
+{
+    const int fam = m_familyByName.value(family, m_familyByKey.value(familyKey(family), -1));
+    if (fam < 0)
+        return {};
+    QStringList files;
+    for (int id : m_families[std::size_t(fam)].faces) {
+        const FaceRecord &f = m_faces[std::size_t(id)];
+        const QString file = QString::fromUtf8(f.file);
+        if (!f.application && !files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
+QStringList FaceCatalogue::fontDirs() const
+{
+    QStringList dirs;
+    if (FcStrList *list = m_config ? FcConfigGetFontDirs(m_config) : nullptr) {
+        while (FcChar8 *dir = FcStrListNext(list))
+            dirs.append(QString::fromUtf8(reinterpret_cast<const char *>(dir)));
+        FcStrListDone(list);
+    }
+    return dirs;
+}
+
+FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFiles)
+{
+    // A new config reads the configuration files and the font folders
+    // again, each folder's cache where it is still current.
+    m_config = FcInitLoadConfigAndFonts();
+    if (!m_config)
+        return;
+    QByteArrayList kept;
+    for (const QByteArray &file : std::as_const(m_appFiles))
+        if (FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(file.constData())))
+            kept.append(file);
+    m_appFiles = kept;
+}
+
+FaceCatalogue::Fresh::~Fresh()
+{
+    if (m_config)
+        FcConfigDestroy(m_config);
+}
+
+void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
+{
+    if (!fresh || !fresh->m_config)
+        return;
+    takeInLookups();
+    m_lookups.clear();
+
+    // Faces keep their numbers by file and index: the caches keyed on them
+    // stay right, and a face whose file went is in no family.
+    QHash<QByteArray, int> old;
+    std::vector<bool> live(m_faces.size());
+    for (int i = 0; i < faceCount(); ++i) {
+        FaceRecord &f = m_faces[std::size_t(i)];
+        old.insert(fileKey(f.file, f.index), i);
+        live[std::size_t(i)] = f.pattern != nullptr;
+    }
+    std::vector<FaceRecord> previousFaces = std::move(m_faces);
+    m_faces.clear();
+
+    for (Family &fam : m_families)
+        if (fam.set)
+            FcFontSetDestroy(fam.set);
+    m_families.clear();
+    m_familyByName.clear();
+    m_familyByKey.clear();
+    m_names.clear();
+    m_qtFamilies.clear();
+    m_faceByFile.clear();
+
+    FcConfig *previous = m_config;
+    m_appFiles = fresh->m_appFiles;
+    FcConfig *config = std::exchange(fresh->m_config, nullptr);
+    load(config);
+
+    // The new faces in their old places; those that are new after them.
+    std::vector<FaceRecord> loaded = std::move(m_faces);
+    m_faces = std::move(previousFaces);
+    for (FaceRecord &f : m_faces)
+        f.pattern = nullptr;
+    std::vector<int> place(loaded.size());
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        const auto it = old.constFind(fileKey(loaded[i].file, loaded[i].index));
+        if (it != old.constEnd() && !m_faces[std::size_t(*it)].pattern) {
+            place[i] = *it;
+            m_faces[std::size_t(*it)] = loaded[i];
+        } else {
+            place[i] = int(m_faces.size());
+            m_faces.push_back(loaded[i]);
+        }
+    }
+    for (Family &fam : m_families)
+        for (int &fi : fam.faces)
+            fi = place[std::size_t(fi)];
+    m_faceByFile.clear();
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        FaceRecord &f = m_faces[i];
+        if (!f.pattern && live[i]) {
+            m_goneFiles.emplace_back(f.file);
+            f.file = m_goneFiles.back().constData();
+        }
+    }
+    // What fontconfig's own callers (Qt among them) see from now on.
+    FcConfigSetCurrent(m_config);
+    if (previous)
+        FcConfigDestroy(previous);
 }

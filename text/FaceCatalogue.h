@@ -25,6 +25,7 @@ public:
         int index = 0;
         int weight = 0;
         int slant = 0;
+        bool application = false;       // from a file opened for this run
     };
 
     // The face a request resolves to, and what the font system adds to it:
@@ -98,6 +99,36 @@ public:
     const QString &defaultFamily();
     static bool isDefaultName(const QString &family);
 
+    // A font file for this run only: fontconfig reads its faces into the
+    // config's application fonts and they join the list. The families it
+    // carries, each once; empty when fontconfig finds no face in it. No
+    // lookup may be running.
+    QStringList addFile(const QByteArray &file);
+    // The files of a family's installed faces (not those of opened files).
+    QStringList installedFiles(const QString &family) const;
+    const QByteArrayList &applicationFiles() const { return m_appFiles; }
+    // The folders fontconfig read the installed fonts from, subfolders too.
+    QStringList fontDirs() const;
+
+    // fontconfig's fonts read afresh, as at start, with the given opened
+    // files among them: on any thread, and taken in here by reload(). A face
+    // keeps its number while its file and index stay; one whose file went
+    // is left out of every family.
+    class Fresh {
+    public:
+        explicit Fresh(const QByteArrayList &appFiles);
+        ~Fresh();
+        Fresh(const Fresh &) = delete;
+        Fresh &operator=(const Fresh &) = delete;
+
+    private:
+        friend class FaceCatalogue;
+        FcConfig *m_config = nullptr;
+        QByteArrayList m_appFiles;
+    };
+    // No lookup may be running.
+    void reload(std::unique_ptr<Fresh> fresh);
+
 private:
     struct Family {
         std::vector<int> faces;     // empty: a name no face carries
@@ -109,8 +140,10 @@ private:
         std::uint8_t looking = 0;   // handed to a lookup
     };
 
-    void load();
-    void addFace(FcPattern *p);
+    void load(FcConfig *config);
+    void addFace(FcPattern *p, bool application);
+    void addNames(int id);
+    void addNew(FcPattern *p, bool application);
     void addName(const QString &name, int face);
     int familyId(const QString &name, bool *newName);
     void noteQtFamily(const char *name, const char *foundry);
@@ -143,6 +176,12 @@ private:
         bool severalFoundries = false;
     };
     QHash<QString, QtFamily> m_qtFamilies;   // by lower-case name
+
+    QByteArrayList m_appFiles;             // opened for this run, in order
+    int m_appSeen = 0;                     // application fonts taken in
+    // The file names of faces whose files went at a reload, kept for
+    // whatever still holds their numbers.
+    std::vector<QByteArray> m_goneFiles;
 
     std::vector<std::shared_ptr<Lookup>> m_lookups;   // handed over, not yet taken in
     int m_matches = 0;

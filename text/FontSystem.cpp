@@ -8,6 +8,7 @@
 #include "TextEngine.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
 #include <QHash>
 #include <QThreadPool>
@@ -93,7 +94,14 @@ void dropQtFontsAtExit()
 
 struct FontSystem::Impl {
     FaceCatalogue catalogue;
-    CoverageIndex coverage{catalogue.config()};
+    // Made anew whenever the faces change (a file opened, fonts read again).
+    std::unique_ptr<CoverageIndex> coverage = std::make_unique<CoverageIndex>(catalogue.config());
+    int coverageGeneration = 0;
+    void facesChanged()
+    {
+        coverage = std::make_unique<CoverageIndex>(catalogue.config());
+        ++coverageGeneration;
+    }
     TextEngine engine;
     std::vector<FaceMetrics> metrics;
 
@@ -318,7 +326,67 @@ const QStringList &FontSystem::installedFamilies() const { return d->catalogue.n
 
 QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily(); }
 
-CoverageIndex &FontSystem::coverage() { return d->coverage; }
+CoverageIndex &FontSystem::coverage() { return *d->coverage; }
+int FontSystem::coverageGeneration() const { return d->coverageGeneration; }
+
+struct FontSystem::FreshFonts {
+    std::unique_ptr<FaceCatalogue::Fresh> fresh;
+};
+
+QStringList FontSystem::openFontFile(const QString &file)
+{
+    // The lookups ahead read the faces and the config being changed.
+    d->lookups.waitForDone();
+    const QStringList families = d->catalogue.addFile(QFile::encodeName(file));
+    if (!families.isEmpty())
+        d->facesChanged();
+    d->metrics.resize(std::size_t(d->catalogue.faceCount()));
+    d->lastFace.reset();
+    return families;
+}
+
+QStringList FontSystem::openedFiles() const
+{
+    QStringList files;
+    for (const QByteArray &file : d->catalogue.applicationFiles())
+        files.append(QFile::decodeName(file));
+    return files;
+}
+
+QStringList FontSystem::fontFolders() const
+{
+    return d->catalogue.fontDirs();
+}
+
+QStringList FontSystem::installedFiles(const QString &family) const
+{
+    return d->catalogue.installedFiles(family);
+}
+
+std::shared_ptr<FontSystem::FreshFonts> FontSystem::readFonts(const QStringList &openedFiles)
+{
+    QByteArrayList files;
+    for (const QString &file : openedFiles)
+        files.append(QFile::encodeName(file));
+    auto fresh = std::make_shared<FreshFonts>();
+    fresh->fresh = std::make_unique<FaceCatalogue::Fresh>(files);
+    return fresh;
+}
+
+void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
+{
+    if (!fresh || !fresh->fresh)
+        return;
+    d->lookups.waitForDone();
+    d->catalogue.reload(std::move(fresh->fresh));
+    d->facesChanged();
+    // A file at the same place may hold other bytes now: its tables are
+    // read again, and a face that failed is tried again.
+    d->engine.faces().clearFailed();
+    d->metrics.clear();
+    d->metrics.resize(std::size_t(d->catalogue.faceCount()));
+    d->lastFace.reset();
+}
 
 TextEngine &FontSystem::engine() { return d->engine; }
 

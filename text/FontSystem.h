@@ -34,12 +34,35 @@ public:
     // "Default", sorted ignoring case with the user's collation.
     const QStringList &installedFamilies() const;
 
+    // A font file opened for this run: its faces join the families, drawn
+    // from the file like any installed face. The families it carries (some
+    // may be installed ones too); empty when fontconfig reads no face in it.
+    QStringList openFontFile(const QString &file);
+    // The files opened for this run that are still read.
+    QStringList openedFiles() const;
+    // The folders fontconfig reads the installed fonts from, subfolders too.
+    QStringList fontFolders() const;
+    // The files of a family's installed faces, none of an opened file.
+    QStringList installedFiles(const QString &family) const;
+
+    // fontconfig's fonts read afresh, as at start, with the given opened
+    // files among them: readFonts() runs on any thread, takeFonts() here
+    // puts what it read in place of the fonts known so far.
+    struct FreshFonts;
+    static std::shared_ptr<FreshFonts> readFonts(const QStringList &openedFiles);
+    void takeFonts(const std::shared_ptr<FreshFonts> &fresh);
+    // Both at once, the opened files kept.
+    void reloadFonts() { takeFonts(readFonts(openedFiles())); }
+
     // The family name that "Default" (any case) stands for.
     QString defaultFamily() const;
 
     // Which families can show a text, from the catalogue's fonts; its faces
     // are listed at the first question.
     CoverageIndex &coverage();
+    // Changes when coverage() is made anew: what was taken from the one
+    // before is no longer valid.
+    int coverageGeneration() const;
 
     // Pixel size for the request on a surface of dpi pixels per inch, clamped
     // to 1..MaxPixelSize.

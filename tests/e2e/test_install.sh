@@ -39,7 +39,8 @@ desktop=$prefix/share/applications/$id.desktop
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$metainfo" >"$work/validate" 2>&1 || { cat "$work/validate"; fail "appstreamcli validate"; }
-grep -qx 'Exec=quorvel' "$desktop" || fail "the entry does not start quorvel"
+grep -qx 'Exec=quorvel %F' "$desktop" || fail "the entry does not start quorvel with the files it is given"
+grep -q '^MimeType=.*font/ttf;' "$desktop" || fail "the entry does not open font files"
 grep -qx 'Icon=quorvel' "$desktop" || fail "the entry's icon is not quorvel"
 grep -qx 'StartupNotify=true' "$desktop" || fail "no StartupNotify"
 grep -q '^Keywords=..*;$' "$desktop" || fail "no Keywords"
@@ -58,7 +59,7 @@ nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
 out=$("${nodisplay[@]}" "$prefix/bin/quorvel" --version) || fail "--version exited $?"
 [ "$out" = "Quorvel $version" ] || fail "--version printed \"$out\""
 out=$("${nodisplay[@]}" "$prefix/bin/quorvel" -x --help --version) || fail "--help exited $?"
-[ "$(head -n 1 <<<"$out")" = "Usage: quorvel [--help | --version]" ] || fail "--help printed \"$out\""
+[ "$(head -n 1 <<<"$out")" = "Usage: quorvel [--help | --version] [FILE...]" ] || fail "--help printed \"$out\""
 grep -q -- '--version' <<<"$out" || fail "--help does not tell of --version"
 
 # The help through the XDG data directories alone: the installation's share/
