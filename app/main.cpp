@@ -4,6 +4,7 @@
 #include "dialogs/AboutUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
+#include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemMetrics.h"
@@ -38,9 +39,16 @@ int main(int argc, char **argv)
     QObject::connect(&sessionEnd, &SessionEnd::ending, mainForm.get(),
                      [form = mainForm.get()] { Application::guard([form] { form->ExitItemClick(); }); });
 
+    // The faces' metrics read for this start are kept for the next one once
+    // the list is on screen, and again at the end for any read since.
+    QObject::connect(
+        mainForm->AllFontsBox, &OwnerDrawListBox::painted, &app, [&fonts] { fonts.saveMetricsCache(true); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+
     FirstPaintProbe::installIfRequested(mainForm.get());
     mainForm->show();
     const int result = app.exec();
+    fonts.saveMetricsCache(false);
 
     optionsForm.reset();
     aboutBox.reset();

@@ -1,6 +1,7 @@
 #include "FontSystem.h"
 
 #include "FaceCatalogue.h"
+#include "MetricsCache.h"
 #include "SfntMetrics.h"
 #include "TextEngine.h"
 
@@ -113,6 +114,11 @@ struct FontSystem::Impl {
     FaceCatalogue catalogue;
     TextEngine engine;
     std::vector<FaceMetrics> metrics;
+    // The faces' metrics as the last run found them; FreeType's entries
+    // are good only for the FreeType that made them.
+    MetricsCache diskMetrics{MetricsCache::defaultPath(),
+                             std::uint32_t(FREETYPE_MAJOR << 16 | FREETYPE_MINOR << 8 | FREETYPE_PATCH)};
+    int readFromFiles = 0;
 
     struct KeptFont {
         quint64 key;
@@ -127,6 +133,7 @@ struct FontSystem::Impl {
 
     Impl() : metrics(std::size_t(catalogue.faceCount()))
     {
+        diskMetrics.load();
         lookups.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
         lookups.setThreadPriority(QThread::LowPriority);
     }
@@ -166,19 +173,41 @@ FaceMetrics &FontSystem::Impl::read(int face)
     if (m.source != FaceMetrics::Source::Unread)
         return m;
     const FaceCatalogue::Face &f = catalogue.face(face);
+    // Taken before the file is read: a file changing meanwhile is read again
+    // next time.
+    const std::optional<MetricsCache::Stamp> stamp = MetricsCache::stampOf(f.file);
+    if (const MetricsCache::Metrics *kept = stamp ? diskMetrics.find(f.file, f.index, *stamp) : nullptr) {
+        m.symbol = kept->symbol;
+        if (kept->kind == MetricsCache::Metrics::Kind::Tables) {
+            m.source = FaceMetrics::Source::Tables;
+            m.tables = kept->tables;
+        } else {
+            m.source = FaceMetrics::Source::FreeType;
+            m.sized = std::make_unique<std::unordered_map<int, LineMetrics>>();
+            for (const MetricsCache::SizedMetrics &s : kept->sizes)
+                m.sized->emplace(s.px, LineMetrics{s.ascent, s.descent});
+        }
+        return m;
+    }
+    ++readFromFiles;
     FileSource source(f.file);
     if (source.ok() && readSfntMetrics(source, f.index, m.tables)) {
         m.source = FaceMetrics::Source::Tables;
         m.symbol = m.tables.symbol;
-        return m;
+    } else {
+        m.source = FaceMetrics::Source::FreeType;
+        TextFace probe;
+        probe.id = face;
+        probe.file = f.file;
+        probe.index = f.index;
+        probe.px = 16;
+        m.symbol = engine.isSymbolFace(probe);
     }
-    m.source = FaceMetrics::Source::FreeType;
-    TextFace probe;
-    probe.id = face;
-    probe.file = f.file;
-    probe.index = f.index;
-    probe.px = 16;
-    m.symbol = engine.isSymbolFace(probe);
+    if (stamp)
+        diskMetrics.put(f.file, f.index, *stamp,
+                        {m.source == FaceMetrics::Source::Tables ? MetricsCache::Metrics::Kind::Tables
+                                                                 : MetricsCache::Metrics::Kind::FreeType,
+                         m.symbol, m.tables, {}});
     return m;
 }
 
@@ -233,6 +262,8 @@ std::optional<FontSystem::LineMetrics> FontSystem::Impl::faceMetrics(int face, i
     if (!lm)
         return std::nullopt;
     m.sized->emplace(px, *lm);
+    const FaceCatalogue::Face &f = catalogue.face(face);
+    diskMetrics.addSize(f.file, f.index, {px, lm->ascent, lm->descent});
     return lm;
 }
 
@@ -470,6 +501,27 @@ void FontSystem::lookAhead(const QStringList &families, FontStyle style)
                 for (const char *file : lookup->files())
                     FaceCache::readAhead(file);
             });
+}
+
+void FontSystem::saveMetricsCache(bool inBackground)
+{
+    std::vector<MetricsCache::Face> faces(std::size_t(d->catalogue.faceCount()));
+    for (int i = 0; i < d->catalogue.faceCount(); ++i)
+        faces[std::size_t(i)] = {d->catalogue.face(i).file, d->catalogue.face(i).index};
+    std::optional<std::vector<unsigned char>> bytes = d->diskMetrics.encodeIfChanged(faces);
+    if (!bytes)
+        return;
+    // One write at a time, the last one last.
+    d->lookups.waitForDone();
+    if (inBackground)
+        d->lookups.start([this, bytes = std::move(*bytes)] { d->diskMetrics.write(bytes); });
+    else
+        d->diskMetrics.write(*bytes);
+}
+
+int FontSystem::metricsReadFromFiles() const
+{
+    return d->readFromFiles;
 }
 
 void FontSystem::waitForLookAhead()

@@ -90,6 +90,12 @@ public:
     // they say is the same, only found sooner. Families already known cost
     // a look each.
     void lookAhead(const QStringList &families, FontStyle style);
+    // Writes the faces' metrics learnt this run to the cache on disk, when
+    // there is anything new; in the background, or before returning.
+    void saveMetricsCache(bool inBackground);
+    // Faces whose metrics were read from their files rather than the cache
+    // so far (tests).
+    int metricsReadFromFiles() const;
     // Until every lookup handed over has run (tests).
     void waitForLookAhead();
     // fontconfig matches run on this thread so far (tests).
