@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -180,6 +183,11 @@ bool writeAll(int fd, const unsigned char *p, std::size_t n)
 MetricsCache::MetricsCache(QString path, std::uint32_t engineVersion)
     : m_path(std::move(path)), m_engineVersion(engineVersion)
 {
+}
+
+std::uint32_t MetricsCache::freeTypeVersion()
+{
+    return std::uint32_t(FREETYPE_MAJOR << 16 | FREETYPE_MINOR << 8 | FREETYPE_PATCH);
 }
 
 QString MetricsCache::defaultPath()

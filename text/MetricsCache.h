@@ -72,7 +72,8 @@ public:
 
     // `engineVersion` names whatever else made the FreeType entries (the
     // FreeType release); a file written with another is not read.
-    explicit MetricsCache(QString path = defaultPath(), std::uint32_t engineVersion = 0);
+    explicit MetricsCache(QString path = defaultPath(), std::uint32_t engineVersion = freeTypeVersion());
+    static std::uint32_t freeTypeVersion();
 
     // $XDG_CACHE_HOME/quorvel/face-metrics (~/.cache when the variable is
     // unset or relative); empty when there is no home to put it in.
