@@ -114,10 +114,8 @@ struct FontSystem::Impl {
     FaceCatalogue catalogue;
     TextEngine engine;
     std::vector<FaceMetrics> metrics;
-    // The faces' metrics as the last run found them; FreeType's entries
-    // are good only for the FreeType that made them.
-    MetricsCache diskMetrics{MetricsCache::defaultPath(),
-                             std::uint32_t(FREETYPE_MAJOR << 16 | FREETYPE_MINOR << 8 | FREETYPE_PATCH)};
+    // The faces' metrics as the last run found them.
+    MetricsCache diskMetrics;
     int readFromFiles = 0;
 
     struct KeptFont {
