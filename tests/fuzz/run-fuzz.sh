@@ -16,6 +16,8 @@ case $target in
   # Seeds are small real fonts (subsets of TrueType, CFF and Arabic fonts, a
   # symbol font); a font needs more room than a settings file.
   sfntmetrics) sources="text/SfntMetrics.cpp" qt=Qt6Core maxlen=65536 ;;
+  # The seed is a cache file the program wrote for a few TrueType and Type 1 fonts.
+  metricscache) sources="text/MetricsCache.cpp" qt="Qt6Core freetype2" maxlen=65536 ;;
   fontfile) sources="text/TextEngine.cpp text/FaceCache.cpp" qt="Qt6Gui freetype2 harfbuzz" maxlen=65536 ;;
   *) echo "no fuzz target $target" >&2; exit 2 ;;
 esac
