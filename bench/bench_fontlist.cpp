@@ -57,6 +57,7 @@
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
+#include "text/MetricsCache.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -315,6 +316,23 @@ void firstPaint(int n, const QString &conf, const QString &program, int runs)
     report(n, "first_paint", stats(times));
     report(n, "first_paint_reported", stats(reported));
     report(n, "first_paint_peak", stats(peaks), "mb");
+    if (noMetricsCache)
+        return;
+    // The metrics cache the runs left: its size, and reading it (settled
+    // as the font files are).
+    const QString cache = QFileInfo(conf).absolutePath() + QStringLiteral("/xdg-cache/quorvel/face-metrics");
+    std::vector<double> reads;
+    for (int i = 0; i < runs; ++i) {
+        settleFile(cache, coldFiles);
+        MetricsCache c(cache);
+        const double start = nowMs();
+        if (!c.load())
+            return;
+        reads.push_back(nowMs() - start);
+    }
+    report(n, "metrics_cache_read", stats(reads));
+    std::printf("families=%d figure=metrics_cache_bytes value=%lld\n", n, QFileInfo(cache).size());
+    std::fflush(stdout);
 }
 
 // The main window of a child that has the font set, sized 1024 x 768 and
