@@ -227,6 +227,35 @@ private slots:
         QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     }
 
+    // The program itself keeps the cache once its window has painted, while
+    // it runs, and ends normally at SIGTERM.
+    void programWritesAfterFirstPaint()
+    {
+        const QString program = qEnvironmentVariable("QUORVEL_BINARY");
+        if (program.isEmpty())
+            QSKIP("QUORVEL_BINARY is not set");
+        QTemporaryDir cache, config;
+        QProcess quorvel;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cache.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        quorvel.setProcessEnvironment(env);
+        quorvel.start(program, {});
+        QVERIFY(quorvel.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(cacheFile(cache.path())).isFile(), 30000);
+        QCOMPARE(quorvel.state(), QProcess::Running);
+        const QByteArray bytes = readAll(cacheFile(cache.path()));
+        const auto records = MetricsCache::decode(
+            std::span(reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size())),
+            MetricsCache::freeTypeVersion());
+        QVERIFY(records);
+        QVERIFY(records->size() >= 10);
+        quorvel.terminate();
+        QVERIFY(quorvel.waitForFinished(30000));
+        QCOMPARE(quorvel.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(quorvel.exitCode(), 0);
+    }
+
     void changesBetweenRuns_data()
     {
         QTest::addColumn<QString>("change");
