@@ -85,7 +85,7 @@ public:
     bool load();
 
     // The entry for a face whose file still has this stamp, else nothing.
-    // Safe from any thread while nothing is loaded.
+    // Only what load() read: safe from any thread while no load() runs.
     const Metrics *find(const char *file, int index, const Stamp &stamp) const;
     // A face read this run.
     void put(const char *file, int index, const Stamp &stamp, Metrics metrics);
