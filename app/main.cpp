@@ -4,6 +4,7 @@
 #include "dialogs/AboutUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
+#include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemMetrics.h"
@@ -41,6 +42,12 @@ int main(int argc, char **argv)
     QObject::connect(&sessionEnd, &SessionEnd::ending, mainForm.get(),
                      [form = mainForm.get()] { Application::guard([form] { form->ExitItemClick(); }); });
 
+    // The faces' metrics read for this start are kept for the next one once
+    // the list is on screen, and again at the end for any read since.
+    QObject::connect(
+        mainForm->AllFontsBox, &OwnerDrawListBox::painted, &app, [&fonts] { fonts.saveMetricsCache(true); },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+
     FirstPaintProbe::installIfRequested(mainForm.get());
     mainForm->show();
     // The font files named on the command line, after the toolkit took its
@@ -48,6 +55,7 @@ int main(int argc, char **argv)
     if (const QStringList files = CommandLine::files(argc, argv); !files.isEmpty())
         Application::guard([&] { mainForm->openFontFiles(files); });
     const int result = app.exec();
+    fonts.saveMetricsCache(false);
 
     optionsForm.reset();
     aboutBox.reset();

@@ -10,6 +10,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// Puts one file in the kernel's page cache (read whole), or with `cold`
+// drops it from there.
+inline void settleFile(const QString &path, bool cold)
+{
+    static std::vector<char> buffer(std::size_t(1) << 20);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (cold)
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    else
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+    ::close(fd);
+}
+
 // Puts the font files of the set that `fontsConf` belongs to (its fonts
 // folder) in the state every run of a benchmark starts from: all read into
 // the kernel's page cache, or with `cold` none of them. This machine's
@@ -17,18 +33,8 @@
 // figure depends on how long ago the set was last read.
 inline void settleFontFiles(const QString &fontsConf, bool cold)
 {
-    static std::vector<char> buffer(std::size_t(1) << 20);
     QDirIterator it(QFileInfo(fontsConf).absolutePath() + QStringLiteral("/fonts"), QDir::Files,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const int fd = ::open(QFile::encodeName(it.next()).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        if (cold)
-            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        else
-            while (::read(fd, buffer.data(), buffer.size()) > 0) {
-            }
-        ::close(fd);
-    }
+    while (it.hasNext())
+        settleFile(it.next(), cold);
 }

@@ -4,7 +4,8 @@
 // and peak memory. Prints one name=value line per figure; times in
 // milliseconds (median, min and max of the runs), memory in MB.
 //
-//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [--desktop-rules] [--cold] [N ...]
+//   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [--desktop-rules] [--cold]
+//                  [--no-metrics-cache] [N ...]
 //
 // N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
@@ -44,16 +45,21 @@
 // system's /etc/fonts/conf.d, as a desktop configures fontconfig (its rules
 // make every match several times dearer): written as fonts-desktop.conf
 // beside the set's own.
-// --cold starts every child with the set's font files dropped from the
-// kernel's page cache, as after a boot or, on a machine that reclaims cold
-// file pages (DAMON), after a minute unused; by default every child starts
-// with them all read, so that runs do not depend on what ran before.
+// --cold starts every child with the set's font files and the program's
+// metrics cache dropped from the kernel's page cache, as after a boot or, on
+// a machine that reclaims cold file pages (DAMON), after a minute unused; by
+// default every child starts with them all read, so that runs do not depend
+// on what ran before.
+// Every child has XDG_CACHE_HOME in the set's folder (DIR/nN/xdg-cache), so
+// the metrics cache written by one run (the first, uncounted, one) serves
+// the next; --no-metrics-cache removes it before every child instead.
 #include "FontSetFiles.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
+#include "text/MetricsCache.h"
 #include "text/ProcessSettings.h"
 
 #include <QComboBox>
@@ -137,22 +143,24 @@ double threadCpuMs()
 
 
 // The environment of a run: the font set, a fresh settings directory, the
-// offscreen platform.
+// set's own cache directory, the offscreen platform.
 QStringList runEnvironment(const QString &fontsConf, const QString &configHome)
 {
     QStringList env;
     for (char **e = environ; *e; ++e) {
         const QString kv = QString::fromLocal8Bit(*e);
         if (!kv.startsWith(QLatin1String("FONTCONFIG_FILE=")) && !kv.startsWith(QLatin1String("XDG_CONFIG_HOME="))
-            && !kv.startsWith(QLatin1String("QT_QPA_PLATFORM=")))
+            && !kv.startsWith(QLatin1String("XDG_CACHE_HOME=")) && !kv.startsWith(QLatin1String("QT_QPA_PLATFORM=")))
             env << kv;
     }
     env << QStringLiteral("FONTCONFIG_FILE=") + fontsConf << QStringLiteral("XDG_CONFIG_HOME=") + configHome
+        << QStringLiteral("XDG_CACHE_HOME=") + QFileInfo(fontsConf).absolutePath() + QStringLiteral("/xdg-cache")
         << QStringLiteral("QT_QPA_PLATFORM=offscreen");
     return env;
 }
 
-bool coldFiles = false;   // --cold
+bool coldFiles = false;         // --cold
+bool noMetricsCache = false;    // --no-metrics-cache
 
 struct ChildRun {
     bool ok = false;
@@ -165,9 +173,17 @@ struct ChildRun {
 // its resource use. The font files of the child's set are settled first.
 ChildRun runChild(const QString &program, const QStringList &args, const QStringList &env, int timeoutMs)
 {
-    for (const QString &e : env)
+    for (const QString &e : env) {
         if (e.startsWith(QLatin1String("FONTCONFIG_FILE=")))
             settleFontFiles(e.mid(16), coldFiles);
+        if (e.startsWith(QLatin1String("XDG_CACHE_HOME="))) {
+            const QString cache = e.mid(15) + QStringLiteral("/quorvel/face-metrics");
+            if (noMetricsCache)
+                QFile::remove(cache);
+            else
+                settleFile(cache, coldFiles);
+        }
+    }
     ChildRun r;
     int out[2];
     if (pipe(out) != 0)
@@ -303,6 +319,23 @@ void firstPaint(int n, const QString &conf, const QString &program, int runs)
     report(n, "first_paint", stats(times));
     report(n, "first_paint_reported", stats(reported));
     report(n, "first_paint_peak", stats(peaks), "mb");
+    if (noMetricsCache)
+        return;
+    // The metrics cache the runs left: its size, and reading it (settled
+    // as the font files are).
+    const QString cache = QFileInfo(conf).absolutePath() + QStringLiteral("/xdg-cache/quorvel/face-metrics");
+    std::vector<double> reads;
+    for (int i = 0; i < runs; ++i) {
+        settleFile(cache, coldFiles);
+        MetricsCache c(cache);
+        const double start = nowMs();
+        if (!c.load())
+            return;
+        reads.push_back(nowMs() - start);
+    }
+    report(n, "metrics_cache_read", stats(reads));
+    std::printf("families=%d figure=metrics_cache_bytes value=%lld\n", n, QFileInfo(cache).size());
+    std::fflush(stdout);
 }
 
 // The main window of a child that has the font set, sized 1024 x 768 and
@@ -687,12 +720,14 @@ int main(int argc, char **argv)
             desktopRules = true;
         else if (a == QLatin1String("--cold"))
             coldFiles = true;
+        else if (a == QLatin1String("--no-metrics-cache"))
+            noMetricsCache = true;
         else if (a.toInt() > 0)
             sizes.push_back(a.toInt());
         else {
             std::fprintf(stderr,
                          "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] "
-                         "[--desktop-rules] [--cold] [N ...]\n");
+                         "[--desktop-rules] [--cold] [--no-metrics-cache] [N ...]\n");
             return 2;
         }
     }

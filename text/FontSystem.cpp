@@ -4,6 +4,7 @@
 #include "CoverageIndex.h"
 #include "FaceCatalogue.h"
 #include "FileWindow.h"
+#include "MetricsCache.h"
 #include "SfntMetrics.h"
 #include "TextEngine.h"
 
@@ -13,6 +14,7 @@
 #include <QHash>
 #include <QThreadPool>
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -21,6 +23,7 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -80,6 +83,18 @@ struct FaceMetrics {
     std::unique_ptr<std::unordered_map<int, FontSystem::LineMetrics>> sized;
 };
 
+// A face's file read on a lookup thread while this one measures the rows: an
+// sfnt font's tables, read from the file alone, say the same on any thread.
+// Whichever thread claims a face first reads it.
+struct AheadRead {
+    enum : int { Free, Claimed, Done };
+    std::atomic<int> state{Free};
+    std::optional<MetricsCache::Stamp> stamp;
+    bool tried = false;    // missing from the cache, so the file was read
+    bool tables = false;   // and its tables held what is needed
+    SfntMetrics metrics;
+};
+
 // Qt's font cache goes with the application object; fonts held past it
 // would free their engines into nothing.
 std::function<void()> dropKeptFonts;
@@ -104,6 +119,13 @@ struct FontSystem::Impl {
     }
     TextEngine engine;
     std::vector<FaceMetrics> metrics;
+    // The faces' metrics as the last run found them.
+    MetricsCache diskMetrics;
+    int readFromFiles = 0;
+    std::unique_ptr<AheadRead[]> ahead;
+    int aheadCount = 0;   // faces `ahead` has room for: those of the first read
+    std::mutex writing;
+    std::uint64_t writesMade = 0, writesDone = 0;
 
     struct KeptFont {
         quint64 key;
@@ -118,8 +140,10 @@ struct FontSystem::Impl {
 
     Impl() : metrics(std::size_t(catalogue.faceCount()))
     {
+        diskMetrics.load();
         lookups.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
         lookups.setThreadPriority(QThread::LowPriority);
+        startReadingAhead();
     }
     ~Impl()
     {
@@ -142,6 +166,8 @@ struct FontSystem::Impl {
         std::optional<SampleFace> face;
     };
     std::optional<LastFace> lastFace;
+    void startReadingAhead();
+    AheadRead *takeAhead(int face);
     FaceMetrics &read(int face);
     std::optional<LineMetrics> sizedMetrics(int face, int px);
     std::optional<LineMetrics> faceMetrics(int face, int px);
@@ -151,25 +177,101 @@ struct FontSystem::Impl {
     void dropQtFonts();
 };
 
+// Every row is measured at start, in the face of its family in the list's
+// style: the faces a regular style resolves to are read ahead, where the
+// cache does not have them, by the lookup threads while this one measures.
+void FontSystem::Impl::startReadingAhead()
+{
+    const int count = catalogue.faceCount();
+    ahead = std::make_unique<AheadRead[]>(std::size_t(count));
+    aheadCount = count;
+    constexpr int Part = 64;
+    for (int first = 0; first < count; first += Part)
+        lookups.start([this, first, last = std::min(count, first + Part)] {
+            for (int i = first; i < last; ++i) {
+                const auto &f = catalogue.face(i);
+                if (f.slant != FC_SLANT_ROMAN || f.weight < FC_WEIGHT_LIGHT || f.weight > FC_WEIGHT_MEDIUM)
+                    continue;
+                AheadRead &a = ahead[std::size_t(i)];
+                int expected = AheadRead::Free;
+                if (!a.state.compare_exchange_strong(expected, AheadRead::Claimed, std::memory_order_acq_rel))
+                    continue;
+                a.stamp = MetricsCache::stampOf(f.file);
+                if (!a.stamp || !diskMetrics.find(f.file, f.index, *a.stamp)) {
+                    a.tried = true;
+                    FileSource source(f.file);
+                    a.tables = source.ok() && readSfntMetrics(source, f.index, a.metrics);
+                }
+                a.state.store(AheadRead::Done, std::memory_order_release);
+            }
+        });
+}
+
+// What a lookup thread found of the face; nothing when this thread is to
+// read the face itself. One the thread is reading is read here too: the
+// reads meet in the kernel's page cache, and nothing waits on the thread.
+AheadRead *FontSystem::Impl::takeAhead(int face)
+{
+    // A face added since (an opened file), or any after the fonts were read
+    // again, is read here.
+    if (face < 0 || face >= aheadCount)
+        return nullptr;
+    AheadRead &a = ahead[std::size_t(face)];
+    int expected = AheadRead::Free;
+    if (a.state.compare_exchange_strong(expected, AheadRead::Claimed, std::memory_order_acq_rel))
+        return nullptr;
+    return a.state.load(std::memory_order_acquire) == AheadRead::Done ? &a : nullptr;
+}
+
 FaceMetrics &FontSystem::Impl::read(int face)
 {
     FaceMetrics &m = metrics[std::size_t(face)];
     if (m.source != FaceMetrics::Source::Unread)
         return m;
     const FaceCatalogue::FaceRecord &f = catalogue.face(face);
-    FileSource source(f.file);
-    if (source.ok() && readSfntMetrics(source, f.index, m.tables)) {
-        m.source = FaceMetrics::Source::Tables;
-        m.symbol = m.tables.symbol;
+    const AheadRead *a = takeAhead(face);
+    // Taken before the file is read: a file changing meanwhile is read again
+    // next time.
+    const std::optional<MetricsCache::Stamp> stamp = a ? a->stamp : MetricsCache::stampOf(f.file);
+    if (const MetricsCache::Metrics *kept = stamp ? diskMetrics.find(f.file, f.index, *stamp) : nullptr) {
+        m.symbol = kept->symbol;
+        if (kept->kind == MetricsCache::Metrics::Kind::Tables) {
+            m.source = FaceMetrics::Source::Tables;
+            m.tables = kept->tables;
+        } else {
+            m.source = FaceMetrics::Source::FreeType;
+            m.sized = std::make_unique<std::unordered_map<int, LineMetrics>>();
+            for (const MetricsCache::SizedMetrics &s : kept->sizes)
+                m.sized->emplace(s.px, LineMetrics{s.ascent, s.descent});
+        }
         return m;
     }
-    m.source = FaceMetrics::Source::FreeType;
-    SampleFace probe;
-    probe.id = face;
-    probe.file = f.file;
-    probe.index = f.index;
-    probe.px = 16;
-    m.symbol = engine.isSymbolFace(probe);
+    ++readFromFiles;
+    bool tables = false;
+    if (a && a->tried) {
+        tables = a->tables;
+        m.tables = a->metrics;
+    } else {
+        FileSource source(f.file);
+        tables = source.ok() && readSfntMetrics(source, f.index, m.tables);
+    }
+    if (tables) {
+        m.source = FaceMetrics::Source::Tables;
+        m.symbol = m.tables.symbol;
+    } else {
+        m.source = FaceMetrics::Source::FreeType;
+        SampleFace probe;
+        probe.id = face;
+        probe.file = f.file;
+        probe.index = f.index;
+        probe.px = 16;
+        m.symbol = engine.isSymbolFace(probe);
+    }
+    if (stamp)
+        diskMetrics.put(f.file, f.index, *stamp,
+                        {m.source == FaceMetrics::Source::Tables ? MetricsCache::Metrics::Kind::Tables
+                                                                 : MetricsCache::Metrics::Kind::FreeType,
+                         m.symbol, m.tables, {}});
     return m;
 }
 
@@ -224,6 +326,8 @@ std::optional<FontSystem::LineMetrics> FontSystem::Impl::faceMetrics(int face, i
     if (!lm)
         return std::nullopt;
     m.sized->emplace(px, *lm);
+    const FaceCatalogue::FaceRecord &f = catalogue.face(face);
+    diskMetrics.addSize(f.file, f.index, {px, lm->ascent, lm->descent});
     return lm;
 }
 
@@ -379,6 +483,9 @@ void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
         return;
     d->lookups.waitForDone();
     d->catalogue.reload(std::move(fresh->fresh));
+    // What was read ahead may be of files changed since.
+    d->ahead.reset();
+    d->aheadCount = 0;
     d->facesChanged();
     // A file at the same place may hold other bytes now: its tables are
     // read again, and a face that failed is tried again.
@@ -521,6 +628,34 @@ void FontSystem::lookAhead(const QStringList &families, FontStyle style)
                 for (const char *file : lookup->files())
                     FaceCache::readAhead(file);
             });
+}
+
+void FontSystem::saveMetricsCache(bool inBackground)
+{
+    std::vector<MetricsCache::Face> faces(std::size_t(d->catalogue.faceCount()));
+    for (int i = 0; i < d->catalogue.faceCount(); ++i)
+        faces[std::size_t(i)] = {d->catalogue.face(i).file, d->catalogue.face(i).index};
+    std::optional<std::vector<unsigned char>> bytes = d->diskMetrics.encodeIfChanged(faces);
+    if (!bytes)
+        return;
+    // One write at a time, and none after a later one: a write still
+    // queued behind the lookups when the program ends is dropped.
+    auto write = [impl = d.get(), made = ++d->writesMade, bytes = std::move(*bytes)] {
+        const std::lock_guard lock(impl->writing);
+        if (made > impl->writesDone) {
+            impl->diskMetrics.write(bytes);
+            impl->writesDone = made;
+        }
+    };
+    if (inBackground)
+        d->lookups.start(std::move(write), 1);
+    else
+        write();
+}
+
+int FontSystemTestAccess::metricsReadFromFiles(const FontSystem &fonts)
+{
+    return fonts.d->readFromFiles;
 }
 
 void FontSystemTestAccess::waitForLookAhead(FontSystem &fonts)

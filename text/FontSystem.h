@@ -111,6 +111,9 @@ public:
     // they say is the same, only found sooner. Families already known cost
     // a look each.
     void lookAhead(const QStringList &families, FontStyle style);
+    // Writes the faces' metrics learnt this run to the cache on disk, when
+    // there is anything new; in the background, or before returning.
+    void saveMetricsCache(bool inBackground);
     // While one lives, prepareSamples() hands its samples to the helper
     // threads and returns, so that this thread goes on gathering the next
     // view's; when the last goes, it joins in and waits for them all.

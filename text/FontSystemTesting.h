@@ -10,4 +10,7 @@ public:
     static void waitForLookAhead(FontSystem &fonts);
     // fontconfig matches run on this thread so far.
     static int matchesHere(const FontSystem &fonts);
+    // Faces whose metrics were read from their files rather than the
+    // metrics cache so far.
+    static int metricsReadFromFiles(const FontSystem &fonts);
 };

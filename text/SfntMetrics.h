@@ -14,6 +14,10 @@ struct SfntMetrics {
     int descent = 0;
 };
 
+// Raised whenever readSfntMetrics() comes to give other values for the same
+// bytes: what was kept of its answers (MetricsCache) is then read again.
+constexpr std::uint32_t SfntMetricsVersion = 1;
+
 // Where the bytes come from: read(offset, buffer, length) fills the buffer
 // completely or returns false.
 class SfntSource {

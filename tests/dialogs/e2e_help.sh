@@ -17,7 +17,7 @@ help=$work/prefix/share/quorvel/Quorvel.hlp
 sed -i 's|<title>Quorvel Help</title>|<title>Installed Quorvel Help</title>|' "$help"
 
 mkdir "$work/config"
-XDG_CONFIG_HOME=$work/config "$work/prefix/bin/quorvel" &
+XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache "$work/prefix/bin/quorvel" &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' | head -n 1)
 xdotool windowfocus --sync "$wid"

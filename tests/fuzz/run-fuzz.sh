@@ -16,6 +16,8 @@ case $target in
   # Seeds are small real fonts (subsets of TrueType, CFF and Arabic fonts, a
   # symbol font); a font needs more room than a settings file.
   sfntmetrics) sources="text/SfntMetrics.cpp" qt=Qt6Core maxlen=65536 ;;
+  # The seed is a cache file the program wrote for a few TrueType and Type 1 fonts.
+  metricscache) sources="text/MetricsCache.cpp" qt="Qt6Core freetype2" maxlen=65536 ;;
   fontinfo)
     sources="text/FontFileInfo.cpp text/SfntTables.cpp text/NameTable.cpp text/CmapCoverage.cpp text/FvarTable.cpp text/LayoutFeatures.cpp text/ScriptCoverage.cpp"
     qt="Qt6Core icu-uc" maxlen=65536 ;;
