@@ -141,28 +141,38 @@ class TestTheme : public QObject {
         return out;
     }
 
+public:
     static QString referenceDir()
     {
         return qEnvironmentVariable("QUORVEL_SOURCE_DIR") + "/tests/app/fixtures/light-theme";
+    }
+
+    // Stores the pictures of the build at hand as the references.
+    bool writeReferences()
+    {
+        QDir().mkpath(referenceDir());
+        bool ok = true;
+        for (const Probe &p : probes()) {
+            const QString file = referenceDir() + "/" + p.name + ".png";
+            if (!p.image.save(file)) {
+                qWarning("cannot write %s", qPrintable(file));
+                ok = false;
+            }
+        }
+        return ok;
     }
 
 private slots:
     void initTestCase() { m_default = QApplication::palette(); }
     void cleanup() { QApplication::setPalette(m_default); }
 
-    // Set QUORVEL_WRITE_LIGHT_THEME=1 to store the pictures of the build at
-    // hand as the references.
+    // The pictures of the default light theme are as stored; after an
+    // intended change, scripts/update-theme-references.sh stores new ones.
     void lightThemeUnchanged()
     {
-        const bool write = qEnvironmentVariableIsSet("QUORVEL_WRITE_LIGHT_THEME");
         QStringList changed;
         for (const Probe &p : probes()) {
             const QString file = referenceDir() + "/" + p.name + ".png";
-            if (write) {
-                QDir().mkpath(referenceDir());
-                QVERIFY(p.image.save(file));
-                continue;
-            }
             const QImage reference = QImage(file).convertToFormat(QImage::Format_RGB32);
             QVERIFY2(!reference.isNull(), qPrintable(file));
             if (p.image != reference)
@@ -215,10 +225,14 @@ private slots:
     }
 };
 
+// With --write-references (scripts/update-theme-references.sh) it stores the
+// light theme's pictures instead of testing.
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
     TestTheme t;
+    if (argc == 2 && qstrcmp(argv[1], "--write-references") == 0)
+        return t.writeReferences() ? 0 : 1;
     return QTest::qExec(&t, argc, argv);
 }
 
