@@ -16,6 +16,7 @@
 class QAction;
 class QComboBox;
 class QHeaderView;
+class SampleSectionFit;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -130,6 +131,7 @@ public:
     QWidget *SubPanel = nullptr;
     PaneSplitter *SubSplitter = nullptr;     // holds the list area, CharMapSplitter, CharMap
     QHeaderView *HeaderControl = nullptr;
+    SampleSectionFit *SampleSection = nullptr;   // the Sample section's stretch
     OwnerDrawListBox *AllFontsBox = nullptr;
     QScrollArea *CharMap = nullptr;
     CharMapBox *CharsPaintBox = nullptr;
