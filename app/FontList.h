@@ -16,7 +16,6 @@
 class QAction;
 class QComboBox;
 class QHeaderView;
-class SampleSectionFit;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -26,6 +25,7 @@ class QFrame;
 class QToolButton;
 class OwnerDrawListBox;
 class PaintBox;
+class SampleSectionFit;
 
 class PaneSplitter;
 class FlowToolBar;
