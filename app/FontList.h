@@ -27,6 +27,7 @@ class QFrame;
 class QToolButton;
 class OwnerDrawListBox;
 class PaintBox;
+class SampleSectionFit;
 
 class PaneSplitter;
 class FlowToolBar;
@@ -153,6 +154,7 @@ public:
     QWidget *SubPanel = nullptr;
     PaneSplitter *SubSplitter = nullptr;     // holds the list area, CharMapSplitter, CharMap
     QHeaderView *HeaderControl = nullptr;
+    SampleSectionFit *SampleSection = nullptr;   // the Sample section's stretch
     OwnerDrawListBox *AllFontsBox = nullptr;
     QScrollArea *CharMap = nullptr;
     CharMapBox *CharsPaintBox = nullptr;

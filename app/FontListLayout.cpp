@@ -1,4 +1,5 @@
 #include "FontList.h"
+#include "app/SampleSectionFit.h"
 
 #include "dialogs/HelpAccess.h"
 #include "dialogs/HelpViewer.h"
@@ -401,6 +402,7 @@ void TMainForm::buildPanes()
 
     AllFontsBox = new OwnerDrawListBox;
     AllFontsBox->setObjectName(QStringLiteral("AllFontsBox"));
+    SampleSection = new SampleSectionFit(HeaderControl, AllFontsBox->viewport(), this);
     AllFontsBox->setAccessibleName(QStringLiteral("Fonts"));
     setHelpContext(AllFontsBox, FontListHelp);
     MenuRouter::setContextMenu(AllFontsBox, ListBoxPopupMenu);

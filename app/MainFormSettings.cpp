@@ -1,6 +1,7 @@
 #include "app/MainFormSettings.h"
 
 #include "app/FontList.h"
+#include "app/SampleSectionFit.h"
 #include "platform/PaneSplitter.h"
 #include "platform/SystemMetrics.h"
 
@@ -123,14 +124,21 @@ int MainFormSettings::headerWidth() const
     return m_headerLayoutWidth;
 }
 
+// The Sample section's stretch to the list's edge is not a width the user
+// gave: its given width is kept.
 int MainFormSettings::headerSection(int index) const
 {
+    if (index == 1)
+        return m_form->SampleSection->givenWidth();
     return m_form->HeaderControl->sectionSize(index);
 }
 
 void MainFormSettings::setHeaderSection(int index, int width)
 {
-    m_form->HeaderControl->resizeSection(index, width);
+    if (index == 1)
+        m_form->SampleSection->setGivenWidth(width);
+    else
+        m_form->HeaderControl->resizeSection(index, width);
 }
 
 bool MainFormSettings::isChecked(Toggle toggle) const

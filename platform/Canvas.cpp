@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -342,13 +343,38 @@ void Canvas::lineTo(int x, int y)
         // Axis-aligned: the last pixel is one step short of the end point.
         const QPoint last(x - (dx > 0) + (dx < 0), y - (dy > 0) + (dy < 0));
         if (m_pen.width <= 1 && m_pen.style == Qt::SolidLine) {
-            m_painter->fillRect(QRect(from, last).normalized(), m_pen.color);
+            fillHairline(QRect(from, last).normalized(), m_pen.color);
         } else {
             m_painter->drawLine(from, last);
         }
     } else {
         m_painter->drawLine(from, m_penPos);
     }
+    m_painter->restore();
+}
+
+// A one-pixel line as a rectangle one pixel across. At a device pixel ratio
+// other than 1 the logical pixel covers one or two device pixels by where it
+// falls; the line is drawn one device pixel across instead, at the device
+// pixel where the logical one starts, so that a grid's lines all look alike.
+void Canvas::fillHairline(const QRect &line, const QColor &color)
+{
+    const QTransform toDevice = m_painter->deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || (toDevice.m11() == 1 && toDevice.m22() == 1)) {
+        m_painter->fillRect(line, color);
+        return;
+    }
+    const QRectF mapped = toDevice.mapRect(QRectF(line));
+    const int left = qRound(mapped.left()), top = qRound(mapped.top());
+    int right = qRound(mapped.right()), bottom = qRound(mapped.bottom());
+    if (line.width() == 1)
+        right = left + 1;
+    if (line.height() == 1)
+        bottom = top + 1;
+    m_painter->save();
+    // Drawn in device pixels: the world transform undoes the device's scale.
+    m_painter->setWorldTransform(toDevice.inverted() * m_painter->worldTransform());
+    m_painter->fillRect(QRect(left, top, right - left, bottom - top), color);
     m_painter->restore();
 }
 

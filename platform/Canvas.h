@@ -125,6 +125,7 @@ protected:
     FontSpec standInFont() const;
     int standInWidth(const QString &text);
     void drawStandIn(int x, int y, const QString &text, int right);
+    void fillHairline(const QRect &line, const QColor &color);
 
     FontSpec m_font;
     Pen m_pen;

@@ -17,6 +17,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <climits>
@@ -173,7 +174,7 @@ struct FontSystem::Impl {
     std::optional<LineMetrics> faceMetrics(int face, int px);
     LineMetrics interfaceMetrics(int px);
 
-    QFont qtFont(const FaceCatalogue::Resolution &r, int px, bool underline, bool strikeOut);
+    QFont qtFont(const FaceCatalogue::Resolution &r, int px, bool underline, bool strikeOut, bool merging);
     void dropQtFonts();
 };
 
@@ -334,7 +335,7 @@ std::optional<FontSystem::LineMetrics> FontSystem::Impl::faceMetrics(int face, i
 FontSystem::LineMetrics FontSystem::Impl::interfaceMetrics(int px)
 {
     const FaceCatalogue::Resolution r = catalogue.resolve(FontSpec::interfaceFont().family, false, false);
-    const QFontMetrics fm(qtFont(r, px, false, false));
+    const QFontMetrics fm(qtFont(r, px, false, false, true));
     return {fm.ascent(), fm.descent()};
 }
 
@@ -370,10 +371,11 @@ std::optional<SampleFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dp
     return face;
 }
 
-QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool underline, bool strikeOut)
+QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool underline, bool strikeOut,
+                               bool merging)
 {
-    const quint64 key = (quint64(quint32(r.face)) << 32) | (quint64(px) << 4) | (r.bold ? 8 : 0)
-                      | (r.italic ? 4 : 0) | (underline ? 2 : 0) | (strikeOut ? 1 : 0);
+    const quint64 key = (quint64(quint32(r.face)) << 32) | (quint64(px) << 5) | (merging ? 16 : 0)
+                      | (r.bold ? 8 : 0) | (r.italic ? 4 : 0) | (underline ? 2 : 0) | (strikeOut ? 1 : 0);
     auto found = keptByKey.constFind(key);
     if (found != keptByKey.constEnd()) {
         kept.splice(kept.begin(), kept, *found);
@@ -385,12 +387,26 @@ QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool 
         font.setStyleName(catalogue.styleOf(r.face));
     }
     font.setPixelSize(px);
-    // Asked for only where the face lacks them, so that Qt synthesises.
-    font.setWeight(r.bold ? QFont::Bold : QFont::Normal);
-    font.setItalic(r.italic);
+    // Asked for only where the face lacks them, so that Qt synthesises. A
+    // merging font reports the weight and slant asked for rather than its
+    // face's, so it asks for a bold or slanted face's own as well.
+    bool bold = r.bold, italic = r.italic;
+    if (merging && r.face >= 0) {
+        const FaceCatalogue::Face &f = catalogue.face(r.face);
+        bold = bold || f.weight >= FC_WEIGHT_BOLD;
+        italic = italic || f.slant != FC_SLANT_ROMAN;
+    }
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(italic);
     font.setUnderline(underline);
     font.setStrikeOut(strikeOut);
-    font.setStyleStrategy(QFont::NoFontMerging);
+    // Interface text takes what its face lacks from the fonts fontconfig
+    // lists for it, as the desktop's own widgets do: a typed sample text in
+    // any script stays readable in its box. Qt asks fontconfig for that list
+    // only when a character is missing, so start-up does not pay for it. A
+    // sample shows its own face's glyphs or none.
+    if (!merging)
+        font.setStyleStrategy(QFont::NoFontMerging);
 
     if (!postRoutineAdded && QCoreApplication::instance()) {
         qAddPostRoutine(dropQtFontsAtExit);
@@ -532,7 +548,7 @@ FontSystem::ResolvedFace FontSystem::resolve(const FontSpec &request)
 QFont FontSystem::qfont(const FontSpec &request, int dpi)
 {
     return d->qtFont(d->resolve(request), pixelSize(request, dpi), request.style.underline,
-                     request.style.strikeOut);
+                     request.style.strikeOut, !request.isSample);
 }
 
 FontSystem::LineMetrics FontSystem::lineMetrics(const FontSpec &request, int dpi)
@@ -540,7 +556,7 @@ FontSystem::LineMetrics FontSystem::lineMetrics(const FontSpec &request, int dpi
     const FaceCatalogue::Resolution r = d->resolve(request);
     const int px = pixelSize(request, dpi);
     if (r.face < 0 || !request.isSample) {
-        const QFontMetrics fm(d->qtFont(r, px, false, false));
+        const QFontMetrics fm(d->qtFont(r, px, false, false, !request.isSample));
         return {fm.ascent(), fm.descent()};
     }
     if (const std::optional<LineMetrics> lm = d->faceMetrics(r.face, px))

@@ -80,8 +80,9 @@ public:
     int lineHeight(const FontSpec &request, int dpi) { return lineMetrics(request, dpi).height(); }
 
     // A QFont that draws the face fontconfig picks for the request's family,
-    // weight and slant, with no font merging: the interface font, and what
-    // tests compare the engine with.
+    // weight and slant: the interface font, and what tests compare the engine
+    // with. An interface font takes characters its face lacks from fallback
+    // fonts as the desktop's widgets do; a sample font has no font merging.
     QFont qfont(const FontSpec &request, int dpi);
 
     // True when the face resolved for the family is a symbol-encoded font.

@@ -3,8 +3,11 @@
 #include "support/RecordingCanvas.h"
 
 #include "app/FontList.h"
+#include "app/MainFormSettings.h"
+#include "fontlist/FontRow.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
+#include "settings/Settings.h"
 #include "text/FontSystem.h"
 #include "text/FontSystemTesting.h"
 #include "platform/PaintBox.h"
@@ -19,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 using TestSupport::refreshes;
@@ -296,6 +300,77 @@ private slots:
         }
     }
 
+    // The Sample section fills the list while the window is wider than both
+    // sections and gives the stretch back as the window narrows, never below
+    // the width the user gave it; the settings keep the given width.
+    void sampleSectionFillsTheList()
+    {
+        MainFormFixture f;
+        QHeaderView *header = f->HeaderControl;
+        QWidget *rows = f->AllFontsBox->viewport();
+        f->SampleTextEdit->setText(QString(300, u'W'));
+        const auto stored = [&] {
+            for (const auto &[name, value] : Settings::values(MainFormSettings(f.form.get())))
+                if (name == QLatin1String("HC Width 2"))
+                    return value.toInt();
+            return -1;
+        };
+        const auto resizeWindow = [&](int width) {
+            f->resize(width, 600);
+            QCoreApplication::processEvents();
+        };
+        resizeWindow(500);
+        const int given = stored();
+        QCOMPARE(header->sectionSize(1), given);
+        QVERIFY(rows->width() < header->sectionSize(0) + given);
+
+        resizeWindow(1800);
+        const int w0 = header->sectionSize(0);
+        QVERIFY(rows->width() > w0 + given + 100);
+        QCOMPARE(w0 + header->sectionSize(1), rows->width());
+        QCOMPARE(stored(), given);
+        // The rows' samples reach the list's right edge, in their cells and
+        // in ink.
+        auto *rec = new RecordingCanvas;
+        f->AllFontsBox->replaceCanvas(std::unique_ptr<Canvas>(rec));
+        f->AllFontsBox->repaintNow();
+        const QList<RecordingCanvas::Op> texts = rec->textOps();
+        QVERIFY(texts.size() >= 2);
+        QCOMPARE(texts[1].rect.x() + texts[1].rect.width(), rows->width() - FontRow::CellGap);
+        f->AllFontsBox->replaceCanvas(std::make_unique<Canvas>());
+        const QImage img = rows->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int firstRow = f->AllFontsBox->rowHeight(0);
+        int inkBeyond = 0;
+        for (int y = 0; y < firstRow; ++y)
+            for (int x = w0 + given + 20; x < rows->width() - 20; ++x)
+                inkBeyond += qGray(img.pixel(x, y)) < 128;
+        QVERIFY(inkBeyond > 50);
+
+        resizeWindow(500);
+        QCOMPARE(header->sectionSize(1), given);
+        QCOMPARE(stored(), given);
+
+        // A drag gives a width; widening stretches it again and keeps it.
+        header->resizeSection(1, given + 150);
+        QCOMPARE(header->sectionSize(1), given + 150);
+        QCOMPARE(stored(), given + 150);
+        resizeWindow(1800);
+        QCOMPARE(w0 + header->sectionSize(1), rows->width());
+        QCOMPARE(stored(), given + 150);
+        // A wider name section takes from the stretch, down to the given width.
+        header->resizeSection(0, rows->width() - 100);
+        QCOMPARE(header->sectionSize(1), given + 150);
+        header->resizeSection(0, w0);
+        QCOMPARE(w0 + header->sectionSize(1), rows->width());
+
+        // A stored width is a given one too.
+        MainFormSettings(f.form.get()).setHeaderSection(1, 250);
+        QCOMPARE(stored(), 250);
+        QCOMPARE(w0 + header->sectionSize(1), rows->width());
+        resizeWindow(500);
+        QCOMPARE(header->sectionSize(1), 250);
+    }
+
     // What the rows draw, recorded: cells, texts and fonts.
     void rowDrawing_data()
     {
@@ -305,7 +380,9 @@ private slots:
         QTest::newRow("empty text shows each own name") << "" << 300 << 350;
         QTest::newRow("a sample text") << "Quick" << 300 << 350;
         QTest::newRow("name column of 2 shows no name") << "" << 2 << 350;
-        QTest::newRow("sample column of 4 shows no sample") << "Quick" << 300 << 4;
+        // The Sample section stretches to the list's edge: a name column as
+        // wide as the list leaves it its own 4 pixels.
+        QTest::newRow("sample column of 4 shows no sample") << "Quick" << 2000 << 4;
     }
     void rowDrawing()
     {
@@ -321,6 +398,8 @@ private slots:
         f->AllFontsBox->replaceCanvas(std::unique_ptr<Canvas>(rec));
         f->AllFontsBox->repaintNow();
         QVERIFY(!rec->ops.isEmpty());
+        const int sampleWidth = std::max(w1, f->AllFontsBox->viewport()->width() - w0);
+        QCOMPARE(f->HeaderControl->sectionSize(1), sampleWidth);
         int rowsDrawn = 0;
         const QList<RecordingCanvas::Op> texts = rec->textOps();
         QCOMPARE(texts.size() % 2, 0);
@@ -333,7 +412,7 @@ private slots:
             QCOMPARE(name.at.x(), name.rect.left());
             QCOMPARE(name.rect.x() + name.rect.width(), w0 - 2);
             QCOMPARE(sample.rect.left(), w0 + 2);
-            QCOMPARE(sample.rect.width(), w1 - 4);
+            QCOMPARE(sample.rect.width(), sampleWidth - 4);
             QCOMPARE(sample.at, QPoint(w0 + 2, name.at.y()));
             QCOMPARE(sample.rect.top(), name.rect.top());
             QCOMPARE(sample.font.family, entry);

@@ -7,10 +7,14 @@
 #include "platform/MenuRouter.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
+#include "text/FontSystem.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QHeaderView>
@@ -61,6 +65,33 @@ void drag(QWidget *w, QPoint from, QPoint to)
     send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+
+// The families whose glyphs draw `text` in `font`, and whether any glyph of
+// it is a face's missing glyph.
+struct Drawn {
+    QStringList families;
+    bool missing = false;
+};
+Drawn drawnIn(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    Drawn d;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        d.families.append(run.rawFont().familyName());
+        for (quint32 glyph : run.glyphIndexes())
+            d.missing = d.missing || glyph == 0;
+    }
+    return d;
+}
+
+QImage grabbed(QWidget *w)
+{
+    return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 } // namespace
@@ -451,6 +482,56 @@ private slots:
         QVERIFY(!(f->windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(f->isVisible());
         QCOMPARE(f->geometry(), before);
+    }
+
+    // Interface text takes what its font lacks from fontconfig's fallback
+    // fonts, as the desktop's widgets do: a typed sample text in any script
+    // reads in the box while the rows draw it in the sample font.
+    void interfaceTextFallsBack_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("fallback");
+        QTest::newRow("Devanagari") << QStringLiteral("\u0928\u092E\u0938\u094D\u0924\u0947")
+                                    << QStringLiteral("Noto Sans Devanagari");
+        QTest::newRow("CJK") << QStringLiteral("\u6F22\u5B57") << QStringLiteral("Droid Sans Fallback");
+    }
+    void interfaceTextFallsBack()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, fallback);
+        MainFormFixture f;
+        QLineEdit *box = f->SampleTextEdit;
+        const QString own = QFontInfo(box->font()).family();
+        QVERIFY(own != fallback);
+
+        // An unassigned code point, which no font has: the primary font's
+        // box for each character.
+        const QString nowhere = QString(text.size(), QChar(0x0378));
+        box->setText(nowhere);
+        QVERIFY(drawnIn(box->font(), nowhere).missing);
+        const QImage boxes = grabbed(box);
+
+        box->clear();
+        box->setFocus();
+        // Typed as a keyboard layout of the script sends it: one key per
+        // character, carrying its text.
+        for (QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCOMPARE(box->text(), text);
+        const Drawn typed = drawnIn(box->font(), text);
+        QVERIFY2(!typed.missing, qPrintable(typed.families.join(u',')));
+        QVERIFY2(typed.families.contains(fallback), qPrintable(typed.families.join(u',')));
+        QVERIFY(grabbed(box) != boxes);
+
+        // The status bar, the names column and the dialogs draw in the same
+        // interface font.
+        FontSystem &fs = FontSystem::instance();
+        const QFont interface = fs.qfont(FontSpec::interfaceFont(), 96);
+        QVERIFY(drawnIn(interface, text).families.contains(fallback));
+        QVERIFY(!drawnIn(interface, QStringLiteral("Hg")).families.contains(fallback));
+        FontSpec bold = FontSpec::interfaceFont();
+        bold.style.bold = true;
+        QVERIFY(!drawnIn(fs.qfont(bold, 96), text).missing);
     }
 
     void exitCloses()

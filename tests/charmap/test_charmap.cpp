@@ -152,6 +152,57 @@ private slots:
         QVERIFY(f->CharMap->verticalScrollBar()->hasTracking());
     }
 
+    // At any device pixel ratio every grid line is one device pixel across,
+    // at the device pixel where its logical pixel starts; at 1 that is the
+    // logical pixel itself.
+    void gridLinesOneDevicePixel_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        for (qreal r : {1.0, 1.25, 1.5, 1.75, 2.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void gridLinesOneDevicePixel()
+    {
+        QFETCH(qreal, ratio);
+        const QSize c = cells();
+        PaintBox *box = f->CharsPaintBox;
+        QImage img((QSizeF(box->size()) * ratio).toSize() + QSize(2, 2), QImage::Format_RGB32);
+        img.setDevicePixelRatio(ratio);
+        img.fill(Qt::white);
+        box->render(&img);
+
+        const auto device = [ratio](int logical) { return qRound(logical * ratio); };
+        QList<int> columns, rows;
+        for (int i = 0; i <= CharGrid::Columns; ++i)
+            columns.append(device(i * c.width()));
+        for (int j = 0; j <= CharGrid::Rows; ++j)
+            rows.append(device(j * c.height()));
+        // Along a line every pixel is dark; beside it, off the crossings,
+        // glyph ink darkens some pixels but never the whole length.
+        const auto check = [&](bool vertical, const QList<int> &lines, const QList<int> &across) {
+            for (int at : lines) {
+                int on = 0, before = 0, after = 0, length = 0;
+                for (int t = across.first(); t < across.last(); ++t) {
+                    if (across.contains(t))
+                        continue;
+                    const auto dark = [&](int d) {
+                        return isDark(vertical ? img.pixel(at + d, t) : img.pixel(t, at + d));
+                    };
+                    ++length;
+                    on += dark(0);
+                    before += at > 0 && dark(-1);
+                    after += dark(1);
+                }
+                const QString where = QStringLiteral("%1 line at device pixel %2")
+                                          .arg(vertical ? "vertical" : "horizontal").arg(at);
+                QVERIFY2(on == length, qPrintable(where + " has gaps"));
+                QVERIFY2(before < length / 2 && after < length / 2, qPrintable(where + " is wider than one pixel"));
+            }
+        };
+        check(true, columns, rows);
+        check(false, rows, columns);
+    }
+
     void unchangedSizePaintsOnce()
     {
         QSignalSpy spy(f, &TMainForm::viewRefreshed);

@@ -222,9 +222,11 @@ private slots:
             "DejaVu Sans Mono",
             "DejaVu Serif",
             "DejaVu Serif Condensed",
+            "Droid Sans Fallback",
             "Liberation Mono",
             "Liberation Sans",
             "Liberation Serif",
+            "Noto Sans Devanagari",
         };
         QCOMPARE(FontSystem::instance().installedFamilies(), expected);
     }
