@@ -392,7 +392,7 @@ QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool 
     // face's, so it asks for a bold or slanted face's own as well.
     bool bold = r.bold, italic = r.italic;
     if (merging && r.face >= 0) {
-        const FaceCatalogue::Face &f = catalogue.face(r.face);
+        const FaceCatalogue::FaceRecord &f = catalogue.face(r.face);
         bold = bold || f.weight >= FC_WEIGHT_BOLD;
         italic = italic || f.slant != FC_SLANT_ROMAN;
     }

@@ -14,8 +14,8 @@
 namespace {
 
 const QStringList Serifs{"DejaVu Serif", "DejaVu Serif Condensed", "Liberation Serif"};
-const QStringList Sans{"DejaVu Sans", "DejaVu Sans Condensed", "DejaVu Sans Light", "DejaVu Sans Mono",
-                       "Liberation Sans"};
+const QStringList Sans{"DejaVu Sans",     "DejaVu Sans Condensed", "DejaVu Sans Light",   "DejaVu Sans Mono",
+                       "Droid Sans Fallback", "Liberation Sans",    "Noto Sans Devanagari"};
 const QStringList Monos{"DejaVu Sans Mono", "Liberation Mono"};
 const QStringList Liberations{"Liberation Mono", "Liberation Sans", "Liberation Serif"};
 
