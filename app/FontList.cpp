@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
-#include <QTimer>
 #include <QToolButton>
 
 // ------------------------------------------------------ creation, shutdown
@@ -71,7 +70,7 @@ void TMainForm::FormCreate()
     }
     TitleBarKeeper::watch(this);
 
-    loadFontList();
+    narrowing().loadAll();
 }
 
 void TMainForm::FormDestroy()
@@ -147,8 +146,7 @@ FontSpec TMainForm::sampleFont(const QString &family, int size) const
 void TMainForm::SampleTextEditChange()
 {
     FSampleText = SampleTextEdit->text();
-    if (SampleFontsItem->isChecked())
-        SampleFontsTimer->start();
+    narrowing().sampleTextChanged();
     repaintList();
     FontPaintBox->repaintNow();
     CharsPaintBox->repaintNow();
@@ -209,104 +207,34 @@ void TMainForm::remeasureList()
     emit viewRefreshed(QStringLiteral("Measure"));
 }
 
-void TMainForm::setSelectedFontsEnabled()
-{
-    SelectedFontsItem->setEnabled(AllFontsBox->selCount() > 0);
-    SelectedFontsButton->setEnabled(SelectedFontsItem->isEnabled());
-}
-
-// `countText` has a %1 for the number of entries.
-void TMainForm::refillList(const QStringList &entries, const QString &countText, const QString &caret)
-{
-    FontFinder->dismiss();
-    SampleFontsItem->setChecked(false);
-    SampleFontsTimer->stop();
-    FontListContent::fill(*AllFontsBox, entries, caret);
-    StatusPanel1->setText(currentFont());
-    StatusPanel0->setText(countText.arg(AllFontsBox->count()));
-    updateFontFileItems();
-}
-
-void TMainForm::loadFontList()
-{
-    refillList(FontListContent::installed(), foundText());
-}
-
 void TMainForm::UpdateFontsItemClick()
 {
     // fontconfig reads its folders again: fonts installed or removed since
     // are in the list or gone.
     FontSystem::instance().reloadFonts();
-    loadFontList();
+    narrowing().loadAll();
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
 }
 
 void TMainForm::AllFontsItemClick()
 {
-    loadFontList();
-    CharsPaintBox->repaintNow();
-    FontPaintBox->repaintNow();
-    setSelectedFontsEnabled();
-    AllFontsItem->setEnabled(false);
-    AllFontsButton->setEnabled(false);
+    narrowing().showAll();
 }
 
 void TMainForm::SelectedFontsItemClick()
 {
-    // With nothing selected (a re-measure clears the selection but leaves
-    // the command enabled) narrowing would empty the list: keep it as it is.
-    if (AllFontsBox->selCount() == 0) {
-        setSelectedFontsEnabled();
-        return;
-    }
-    refillList(FontListContent::selected(*AllFontsBox), selectedText());
-
-    CharsPaintBox->repaintNow();
-    FontPaintBox->repaintNow();
-    setSelectedFontsEnabled();
-    AllFontsItem->setEnabled(true);
-    AllFontsButton->setEnabled(true);
+    narrowing().showSelected();
 }
 
 void TMainForm::SampleFontsItemClick()
 {
-    if (SampleFontsItem->isChecked())
-        AllFontsItemClick();
-    else
-        narrowToSampleText();
-}
-
-void TMainForm::narrowToSampleText()
-{
-    refillList(m_coverage.covering(FontListContent::installed(), FSampleText), foundText(), currentFont());
-    narrowingKept();
-    SampleFontsItem->setChecked(true);
-    listNarrowed();
+    narrowing().toggleSampleFonts(FSampleText);
 }
 
 void TMainForm::ListBoxChangeItemClick()
 {
     FontFinder->open();
-}
-
-// The views that show the caret row follow a list narrowed or brought back.
-void TMainForm::listNarrowed()
-{
-    StatusPanel1->setText(currentFont());
-    CharsPaintBox->repaintNow();
-    FontPaintBox->repaintNow();
-    setSelectedFontsEnabled();
-}
-
-// A narrowed list stays until All Fonts; it no longer follows the sample
-// text.
-void TMainForm::narrowingKept()
-{
-    SampleFontsItem->setChecked(false);
-    SampleFontsTimer->stop();
-    AllFontsItem->setEnabled(true);
-    AllFontsButton->setEnabled(true);
 }
 
 void TMainForm::AllFontsBoxClick()

@@ -2,7 +2,7 @@
 
 #include "charmap/CharMapBox.h"
 #include "charmap/CharMapPane.h"
-#include "fontlist/SampleCoverage.h"
+#include "fontlist/ListNarrowing.h"
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
 #include "platform/ElidedLabel.h"
@@ -208,17 +208,14 @@ private:
     void buildStatusBar();
     void buildContextMenus();
     void fitTextWidths();
-    // The count panel's texts; %1 is the number of entries.
-    static QString foundText() { return QStringLiteral("Found %1 font(s)"); }
-    static QString selectedText() { return QStringLiteral("Selected %1 font(s)"); }
     void RefreshAllViews();
-    void loadFontList();
-    // A refill ends the find box and the narrowing to the sample text;
-    // the caret goes to `caret`'s row, or the first.
-    void refillList(const QStringList &entries, const QString &countText, const QString &caret = {});
-    void narrowToSampleText();
-    void listNarrowed();
-    void narrowingKept();
+    // What the list shows; the font file handlers refill it themselves.
+    ListNarrowing &narrowing() { return *m_narrowing; }
+    static QString foundText() { return ListNarrowing::foundText(); }
+    void refillList(const QStringList &entries, const QString &countText, const QString &caret = {})
+    {
+        narrowing().refill(entries, countText, caret);
+    }
     // The list showing all fonts again, the caret on the family when it is
     // there and the rows around it in view; the views follow.
     void showFamily(const QString &family);
@@ -227,7 +224,7 @@ private:
     // Renders ahead, within `batch`, what the list, the pane and the map are
     // about to draw for a new font.
     void prepareViews(const FontSystem::Batch &batch);
-    void setSelectedFontsEnabled();
+    void setSelectedFontsEnabled() { narrowing().updateSelectedFonts(); }
     void repaintList();
     void lookAheadOfList();
     void remeasureList();
@@ -244,7 +241,7 @@ private:
 
     std::optional<CharMapPane> m_charMap;   // made with the panes
 
-    SampleCoverage m_coverage;
+    std::optional<ListNarrowing> m_narrowing;   // made with the panes
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;
 };

@@ -215,7 +215,6 @@ void TMainForm::buildMenus()
     SampleFontsTimer->setObjectName(QStringLiteral("SampleFontsTimer"));
     SampleFontsTimer->setSingleShot(true);
     SampleFontsTimer->setInterval(SampleFontsPauseMs);
-    connect(SampleFontsTimer, &QTimer::timeout, this, [this] { Application::guard([this] { narrowToSampleText(); }); });
     addLine(ViewMenu, "MenuLine6");
     OptionsItem = addItem(ViewMenu, {"OptionsItem", "&Options...", {}, -1, ""});
 
@@ -449,10 +448,18 @@ void TMainForm::buildPanes()
     CharMap->setWidget(CharsPaintBox);
 
     // The find box opens at the top of the list, under the header.
-    FontFinder = new FindBox(AllFontsBox, StatusPanel0, foundText(), this);
-    FontFinder->onListChanged = [this] { listNarrowed(); };
-    FontFinder->onKept = [this] { narrowingKept(); };
+    FontFinder = new FindBox(AllFontsBox, StatusPanel0, ListNarrowing::foundText(), this);
     subLayout->addWidget(FontFinder->edit());
+    // What the list shows, and the commands that narrow it and bring it back.
+    const auto caretViews = [this] {
+        CharsPaintBox->repaintNow();
+        FontPaintBox->repaintNow();
+    };
+    m_narrowing.emplace(ListNarrowing::Widgets{AllFontsBox, StatusPanel0, StatusPanel1, AllFontsItem, AllFontsButton,
+                                               SelectedFontsItem, SelectedFontsButton, SampleFontsItem, FontFinder,
+                                               SampleFontsTimer},
+                        ListNarrowing::Follow{caretViews, [this] { updateFontFileItems(); },
+                                              [this] { return FSampleText; }});
 
     SubSplitter = new PaneSplitter(AllFontsBox, CharMap);
     SubSplitter->setObjectName(QStringLiteral("SubSplitter"));
@@ -532,7 +539,7 @@ void TMainForm::fitTextWidths()
     SampleSizeBox->setFixedWidth(FitWidth::comboBox(*SampleSizeBox, SampleSizeBoxWidth));
     CharsetBox->setFixedWidth(FitWidth::comboBox(*CharsetBox, CharsetBoxWidth));
     StatusPanel0->setFixedWidth(FitWidth::label(
-        *StatusPanel0, {foundText().arg(LargestCount), selectedText().arg(LargestCount)}, StatusPanel0Width));
+        *StatusPanel0, {ListNarrowing::foundText().arg(LargestCount), ListNarrowing::selectedText().arg(LargestCount)}, StatusPanel0Width));
 }
 
 void TMainForm::changeEvent(QEvent *e)
