@@ -10,9 +10,11 @@ const QRegularExpression JumpMacro(
     QString::fromLatin1(R"re(^\s*(?:JumpID|JI)\s*\(\s*"([^"]*)"\s*,\s*"([^"]*)"\s*\)\s*$)re"),
     QRegularExpression::CaseInsensitiveOption);
 
+// A topic is one word: every Unicode blank (a no-break or an ideographic
+// space as well) ends it, not only the ASCII ones.
 const QRegularExpression ContextRow(
-    QString::fromLatin1(R"re(<meta\s+name\s*=\s*"help-context"\s+content\s*=\s*"\s*(-?\d+)\s+([^"\s]+)\s*"\s*/?>)re"),
-    QRegularExpression::CaseInsensitiveOption);
+    QString::fromLatin1(R"re(<meta\s+name\s*=\s*"help-context"\s+content\s*=\s*"\s*(-?[0-9]+)\s+([^"\s]+)\s*"\s*/?>)re"),
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
 
 } // namespace
 

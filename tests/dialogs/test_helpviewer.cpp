@@ -1,6 +1,7 @@
 // The help viewer and the help file the program ships.
 #include "HelpRequests.h"
 #include "dialogs/HelpAccess.h"
+#include "dialogs/HelpFile.h"
 #include "dialogs/HelpViewer.h"
 #include "platform/Application.h"
 
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
 
 namespace {
 
@@ -179,6 +181,33 @@ private slots:
         }
         QVERIFY(links >= 8);
         QCOMPARE(v.contextMap().keys().size(), 7);
+    }
+
+    // A context row maps its number to one word: every Unicode blank ends
+    // the topic, and a row whose topic is two words maps nothing.
+    void contextRows_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("topic");   // "" when the row maps nothing
+        QTest::newRow("as shipped") << "5 charmap" << "charmap";
+        QTest::newRow("ASCII blanks around") << "  5 \t charmap  " << "charmap";
+        QTest::newRow("no-break space after") << QStringLiteral("5 charmap\u00a0") << "charmap";
+        QTest::newRow("ideographic space between") << QStringLiteral("5\u3000charmap") << "charmap";
+        QTest::newRow("ideographic space inside") << QStringLiteral("5 char\u3000map") << "";
+        QTest::newRow("two words") << "5 char map" << "";
+        QTest::newRow("number too large") << "99999999999 charmap" << "";
+    }
+    void contextRows()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, topic);
+        const QString html = QStringLiteral("<html><head><meta name=\"help-context\" content=\"%1\"></head>"
+                                            "<body><a name=\"charmap\"></a>Map</body></html>").arg(content);
+        QTextDocument doc;
+        doc.setHtml(html);
+        const HelpFile file = HelpFile::read(doc, html);
+        QCOMPARE(file.contexts.value(5), topic);
+        QCOMPARE(file.contexts.size(), topic.isEmpty() ? 0 : 1);
     }
 
     // The jump macro: what the viewer understands and what it reports.
