@@ -1,5 +1,7 @@
 #include "CoverageIndex.h"
 
+#include "FamilyKey.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -7,19 +9,6 @@
 #include <tuple>
 
 namespace {
-
-// As fontconfig compares family names: ASCII case and blanks ignored.
-QString familyKey(QStringView name)
-{
-    QString k;
-    k.reserve(name.size());
-    for (QChar c : name) {
-        if (c == u' ')
-            continue;
-        k += c.unicode() < 128 ? c.toLower() : c;
-    }
-    return k;
-}
 
 int fcInt(FcPattern *p, const char *object, int fallback)
 {

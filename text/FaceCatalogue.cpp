@@ -1,5 +1,7 @@
 #include "FaceCatalogue.h"
 
+#include "FamilyKey.h"
+
 #include <QCollator>
 #include <QCoreApplication>
 #include <QFontDatabase>
@@ -46,20 +48,6 @@ bool isEnglish(const char *lang)
 bool sameLang(const char *a, const char *b)
 {
     return std::strcmp(a ? a : "", b ? b : "") == 0;
-}
-
-// Family names compare as fontconfig compares them: ASCII case and blanks
-// ignored.
-QString familyKey(QStringView name)
-{
-    QString k;
-    k.reserve(name.size());
-    for (QChar c : name) {
-        if (c == u' ')
-            continue;
-        k += c.unicode() < 128 ? c.toLower() : c;
-    }
-    return k;
 }
 
 QByteArray fileKey(const char *file, int index)
