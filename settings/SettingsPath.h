@@ -8,7 +8,4 @@ public:
     // $XDG_CONFIG_HOME/Ostrakane/Quorvel.reg, ~/.config when the variable is
     // unset, empty or relative; "" when there is no home folder either.
     static QString defaultPath();
-    // $HOME, or the user's account entry's when HOME is unset or relative;
-    // "" when there is none.
-    static QString homeFolder();
 };

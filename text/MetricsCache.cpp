@@ -1,5 +1,7 @@
 #include "MetricsCache.h"
 
+#include "HomeFolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,6 @@
 #include FT_FREETYPE_H
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,21 +150,6 @@ bool readEntry(Reader &r, MetricsCache::Record &rec)
     return true;
 }
 
-QString homeFolder()
-{
-    const QString home = qEnvironmentVariable("HOME");
-    if (!home.isEmpty() && !QDir::isRelativePath(home))
-        return home;
-    // No usable HOME (a service, a stripped environment): the account's own.
-    std::vector<char> buffer(16384);
-    struct passwd entry;
-    struct passwd *found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir
-        && found->pw_dir[0] == '/')
-        return QFile::decodeName(found->pw_dir);
-    return QString();
-}
-
 bool writeAll(int fd, const unsigned char *p, std::size_t n)
 {
     while (n > 0) {
@@ -192,15 +178,8 @@ std::uint32_t MetricsCache::freeTypeVersion()
 
 QString MetricsCache::defaultPath()
 {
-    // A relative XDG_CACHE_HOME is to be ignored, like an unset one.
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) {
-        const QString home = homeFolder();
-        if (home.isEmpty())
-            return QString();
-        base = home + QStringLiteral("/.cache");
-    }
-    return base + QStringLiteral("/quorvel/face-metrics");
+    const QString base = HomeFolders::xdgBase("XDG_CACHE_HOME", QStringLiteral(".cache"));
+    return base.isEmpty() ? QString() : base + QStringLiteral("/quorvel/face-metrics");
 }
 
 std::optional<MetricsCache::Stamp> MetricsCache::stampOf(const char *file)
