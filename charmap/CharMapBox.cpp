@@ -40,15 +40,7 @@ void CharMapBox::currentCellChanged()
 {
     if (!QAccessible::isActive())
         return;
-    const int child = current() - CharCursor::FirstCode;
-    QAccessibleEvent selection(this, QAccessible::Selection);
-    selection.setChild(child);
-    QAccessible::updateAccessibility(&selection);
-    if (hasFocus()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(child);
-        QAccessible::updateAccessibility(&focus);
-    }
+    CellTableAccessible::announceCurrent(this, current() - CharCursor::FirstCode);
 }
 
 QAccessibleInterface *CharMapBox::createAccessible(const QString &className, QObject *object)

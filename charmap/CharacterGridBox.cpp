@@ -240,14 +240,7 @@ void CharacterGridBox::announceCurrent()
 {
     if (!QAccessible::isActive() || m_chars.isEmpty())
         return;
-    QAccessibleEvent selection(this, QAccessible::Selection);
-    selection.setChild(m_current);
-    QAccessible::updateAccessibility(&selection);
-    if (hasFocus()) {
-        QAccessibleEvent focus(this, QAccessible::Focus);
-        focus.setChild(m_current);
-        QAccessible::updateAccessibility(&focus);
-    }
+    CellTableAccessible::announceCurrent(this, m_current);
 }
 
 QAccessibleInterface *CharacterGridBox::createAccessible(const QString &className, QObject *object)
