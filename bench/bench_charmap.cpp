@@ -6,6 +6,7 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise, with
 // a settings directory of its own so the user's settings stay untouched.
+#include "RunTimes.h"
 #include "app/FontList.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
@@ -26,20 +27,6 @@
 #include <vector>
 
 namespace {
-
-double medianMs(int runs, const std::function<void(int)> &step)
-{
-    std::vector<double> times;
-    times.reserve(runs);
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step(i);
-        times.push_back(t.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
 
 void mouse(QWidget *w, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held)
 {
@@ -84,11 +71,11 @@ int main(int argc, char **argv)
     form.FCharMapSize = 12;
     box->repaintNow();
     QCoreApplication::processEvents();
-    report("grid_paint_ms", medianMs(runs, [&](int) { box->repaintNow(); }));
+    report("grid_paint_ms", timeRuns(runs, [&](int) { box->repaintNow(); }).median);
     form.FCharMapSize = 24;
     box->repaintNow();
     QCoreApplication::processEvents();
-    report("grid_paint_ms_size24", medianMs(runs, [&](int) { box->repaintNow(); }));
+    report("grid_paint_ms_size24", timeRuns(runs, [&](int) { box->repaintNow(); }).median);
     form.FCharMapSize = 12;
     box->repaintNow();
     QCoreApplication::processEvents();
@@ -101,16 +88,16 @@ int main(int argc, char **argv)
         // without scrolling.
         const QPoint a(5, 5), b(40, 25);
         mouse(box, QEvent::MouseButtonPress, a, Qt::LeftButton, Qt::LeftButton);
-        const double still = medianMs(runs, [&](int i) {
+        const double still = timeRuns(runs, [&](int i) {
             mouse(box, QEvent::MouseMove, i % 2 ? a : b, Qt::NoButton, Qt::LeftButton);
             QCoreApplication::processEvents();   // the paints the move asked for
-        });
+        }).median;
         // Past the right edge and back: every move takes an auto-scroll step.
         const QPoint far(form.CharMap->width() + 40, 5);
-        const double scrolling = medianMs(runs, [&](int i) {
+        const double scrolling = timeRuns(runs, [&](int i) {
             mouse(box, QEvent::MouseMove, i % 2 ? a : far, Qt::NoButton, Qt::LeftButton);
             QCoreApplication::processEvents();
-        });
+        }).median;
         mouse(box, QEvent::MouseButtonRelease, a, Qt::NoButton, Qt::NoButton);
         const QByteArray s = QByteArray::number(popup);
         report(("magnifier_move_ms_popup" + s).constData(), still);

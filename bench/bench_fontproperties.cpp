@@ -10,6 +10,7 @@
 // kept in /tmp/quorvel-bench-cjk/. The font is installed for the run beside
 // the system's fonts through a fontconfig file of the benchmark's own.
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "RunTimes.h"
 #include "dialogs/FontPropertiesDialog.h"
 #include "dialogs/FaceProperties.h"
 #include "platform/Application.h"
@@ -30,24 +31,7 @@
 
 namespace {
 
-struct Times {
-    double median = 0, min = 0, max = 0;
-};
-
-Times measure(int runs, const std::function<void()> &step)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        step();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
-}
-
-void report(const char *figure, const Times &t, int runs)
+void report(const char *figure, const RunTimes &t, int runs)
 {
     std::printf("figure=%s median_ms=%.2f min_ms=%.2f max_ms=%.2f runs=%d\n", figure, t.median, t.min, t.max, runs);
 }
@@ -115,7 +99,7 @@ int main(int argc, char **argv)
     std::printf("font=%s\nfile_mb=%.1f\nfamily=%s\n", qPrintable(font), double(QFileInfo(font).size()) / 1e6,
                 qPrintable(family));
     FaceProperties props;
-    const Times read = measure(runs, [&] { props = FaceProperties::read(family, face); (void)props.text(); });
+    const RunTimes read = timeRuns(runs, [&] { props = FaceProperties::read(family, face); (void)props.text(); });
     std::printf("code_points=%llu\nglyphs=%d\nscripts=%zu\n", qulonglong(props.info.cmap ? props.info.cmap->count() : 0),
                 props.info.glyphCount.value_or(0), props.scripts.size());
     report("read_face", read, runs);
@@ -130,7 +114,7 @@ int main(int argc, char **argv)
         d.PropertiesText->viewport()->repaint();
     };
     // The first also reads the installed fonts (the font system's start).
-    report("open_dialog_first", measure(1, openDialog), 1);
-    report("open_dialog", measure(runs, openDialog), runs);
+    report("open_dialog_first", timeRuns(1, openDialog), 1);
+    report("open_dialog", timeRuns(runs, openDialog), runs);
     return 0;
 }

@@ -27,6 +27,7 @@
 //   find_key: one key typed into (or erased from) the find box over the
 //     whole list, "family 12" typed then erased, until idle.
 #include "FontSetFiles.h"
+#include "RunTimes.h"
 #include "app/FontList.h"
 #include "fontlist/SampleCoverage.h"
 #include "platform/Application.h"
@@ -55,26 +56,7 @@ namespace {
 const QString LatinText = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCD");
 const QString MixedText = QStringLiteral("QuorvelΩμέγαЖизньשלוםسلام∑∫─┼€");
 
-struct Figure {
-    double median = 0, min = 0, max = 0;
-};
-
-Figure timed(int runs, const std::function<void()> &step, const std::function<void()> &between = {})
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        if (between)
-            between();
-        QElapsedTimer t;
-        t.start();
-        step();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front(), times.back()};
-}
-
-void report(int n, const char *figure, const char *text, const Figure &f, int runs)
+void report(int n, const char *figure, const char *text, const RunTimes &f, int runs)
 {
     std::printf("families=%d figure=%s text=%s median_ms=%.2f min_ms=%.2f max_ms=%.2f runs=%d\n", n, figure, text,
                 f.median, f.min, f.max, runs);
@@ -113,18 +95,18 @@ int child(int argc, char **argv, int runs)
 
     for (const auto &[name, text] : {std::pair{"latin", LatinText}, std::pair{"mixed", MixedText}}) {
         int shown = 0;
-        report(n, "first_query", name, timed(runs, [&] {
+        report(n, "first_query", name, timeRuns(runs, [&] {
                    SampleCoverage fresh;
                    shown = int(fresh.covering(families, text).size());
                }), runs);
         SampleCoverage kept;
         kept.covering(families, text);
-        report(n, "query", name, timed(runs, [&] { shown = int(kept.covering(families, text).size()); }), runs);
+        report(n, "query", name, timeRuns(runs, [&] { shown = int(kept.covering(families, text).size()); }), runs);
         std::printf("families=%d figure=shown text=%s count=%d\n", n, name, shown);
 
         form.SampleTextEdit->setText(text);
         idle();
-        report(n, "window_narrow", name, timed(runs, [&] {
+        report(n, "window_narrow", name, timeRuns(runs, [&] {
                    form.SampleFontsItem->trigger();
                    idle();
                }, [&] {
@@ -151,9 +133,9 @@ int child(int argc, char **argv, int runs)
             add = !add;
             idle();
         };
-        report(n, "keystroke", name, timed(runs, key, [&] { pause->stop(); }), runs);
+        report(n, "keystroke", name, timeRuns(runs, key, [&] { pause->stop(); }), runs);
         pause->setInterval(0);
-        report(n, "refollow", name, timed(runs, [&] {
+        report(n, "refollow", name, timeRuns(runs, [&] {
                    pause->start();
                    while (pause->isActive())
                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -174,7 +156,7 @@ int child(int argc, char **argv, int runs)
     const QString typed = QStringLiteral("family 12");
     int at = 0;
     const int steps = int(typed.size()) * 2;
-    const Figure findKey = timed(std::max(runs, steps), [&] {
+    const RunTimes findKey = timeRuns(std::max(runs, steps), [&] {
         const int step = at++ % steps;
         if (step < typed.size()) {
             typeKey(find, typed.mid(step, 1));
