@@ -23,6 +23,8 @@
 #include "settings/SettingsPath.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -220,6 +222,28 @@ void TMainForm::refillList(const QStringList &entries, const QString &countText)
 void TMainForm::loadFontList()
 {
     refillList(FontListContent::installed(), foundText());
+    FontSystem &fonts = FontSystem::instance();
+    if (fonts.fontsRead())
+        return;
+    StatusPanel0->setText(readingText());
+    if (!m_awaitingFonts) {
+        m_awaitingFonts = true;
+        fonts.whenFontsRead([form = QPointer<TMainForm>(this)] {
+            if (form)
+                form->fontsArrived();
+        });
+    }
+}
+
+// The fonts read after the window opened: the interface font resolves to its
+// face now, and the list holds every family.
+void TMainForm::fontsArrived()
+{
+    m_awaitingFonts = false;
+    const QFont uiFont = FontSystem::instance().qfont(FontSpec::interfaceFont(), m_measureCanvas.dpiY());
+    QApplication::setFont(uiFont);
+    setFont(uiFont);
+    UpdateFontsItemClick();
 }
 
 void TMainForm::UpdateFontsItemClick()

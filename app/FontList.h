@@ -180,6 +180,11 @@ private:
     static QString selectedText() { return QStringLiteral("Selected %1 font(s)"); }
     void RefreshAllViews();
     void loadFontList();
+    // Panel 0 while fontconfig is still reading the installed fonts past the
+    // start: the list is empty, and fills when the read ends.
+    static QString readingText() { return QStringLiteral("Reading fonts..."); }
+    void fontsArrived();
+    bool m_awaitingFonts = false;
     void refillList(const QStringList &entries, const QString &countText);
     CharMapPane &charMapPane() { return *m_charMap; }
     CharMapPane::MapFont mapFont() const;

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHash>
+#include <QMetaObject>
 #include <QThreadPool>
 
 #include <ft2build.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -106,8 +108,18 @@ struct FontSystem::Impl {
     // so it is gone (and done) before the catalogue.
     QThreadPool lookups;
 
+    // Run once the fonts still being read at the start are taken in.
+    std::vector<std::function<void()>> whenRead;
+    void takeInFonts();
+
     Impl() : metrics(std::size_t(catalogue.faceCount()))
     {
+        // The read ends on a thread of its own; it is taken in on this one.
+        catalogue.whenRead([] {
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [] { FontSystem::instance().d->takeInFonts(); },
+                                          Qt::QueuedConnection);
+        });
         lookups.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
         lookups.setThreadPriority(QThread::LowPriority);
     }
@@ -140,6 +152,18 @@ struct FontSystem::Impl {
     QFont qtFont(const FaceCatalogue::Resolution &r, int px, bool underline, bool strikeOut);
     void dropQtFonts();
 };
+
+void FontSystem::Impl::takeInFonts()
+{
+    if (!catalogue.takeInRead())
+        return;
+    // Nothing resolved to a face meanwhile: no face id went out.
+    metrics = std::vector<FaceMetrics>(std::size_t(catalogue.faceCount()));
+    lastFace.reset();
+    dropQtFonts();
+    for (const std::function<void()> &read : std::exchange(whenRead, {}))
+        read();
+}
 
 FaceMetrics &FontSystem::Impl::read(int face)
 {
@@ -313,6 +337,14 @@ FontSystem::FontSystem() : d(new Impl)
 FontSystem::~FontSystem() = default;
 
 const QStringList &FontSystem::installedFamilies() const { return d->catalogue.names(); }
+
+bool FontSystem::fontsRead() const { return d->catalogue.isRead(); }
+
+void FontSystem::whenFontsRead(std::function<void()> read)
+{
+    if (!d->catalogue.isRead() && read)
+        d->whenRead.push_back(std::move(read));
+}
 
 QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily(); }
 

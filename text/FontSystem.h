@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,12 @@ public:
     // Every English family name of the installed faces, each once, plus
     // "Default", sorted ignoring case with the user's collation.
     const QStringList &installedFamilies() const;
+    // False while fontconfig is still reading the installed fonts, when the
+    // read outlasts FaceCatalogue::ReadBoundMs: no family is installed
+    // meanwhile. `read` runs on this thread once they have been taken in;
+    // never when they were read at the start.
+    bool fontsRead() const;
+    void whenFontsRead(std::function<void()> read);
 
     // The family name that "Default" (any case) stands for.
     QString defaultFamily() const;
