@@ -228,7 +228,12 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         QRect visible = m_clip & QRect(0, m_clip.y(), m_deviceWidth, m_clip.height());
         if (clip)
             visible &= *clip;
-        if (!visible.isEmpty() && x < visible.x() + visible.width()) {
+        // A line that cannot reach the visible rows (a map cell scrolled
+        // away) renders nothing ahead: a size beyond the line, for marks.
+        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+        const bool rowShows = !visible.isEmpty() && y - px < visible.y() + visible.height()
+            && y + FontSystem::instance().lineHeight(m_font, m_dpiY) + px >= visible.y();
+        if (rowShows && x < visible.x() + visible.width()) {
             const QString shown = visiblePrefix(text, visible.x() + visible.width() - x,
                                                 FontSystem::pixelSize(m_font, m_dpiY));
             m_gathered.push_back(
