@@ -13,6 +13,7 @@
 #include "text/FontSystem.h"
 #include "platform/PaintBox.h"
 #include "text/TextEngine.h"
+#include "text/TextEngineTesting.h"
 #include "printing/FontPrinting.h"
 
 #include <ft2build.h>
@@ -31,7 +32,19 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,6 +240,89 @@ private slots:
         QCOMPARE(inkedRows(pane, interfaceLine), 0);         // and nothing larger
         QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
+        QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
+    }
+
+    // A shown font's file replaced by something that is not a font file and
+    // must not be opened as one: the next repaint draws the family's name in
+    // the interface font at once, with no wait on a helper, and the program
+    // goes on. The growing file grows while the views paint.
+    void fileReplacedWhileShown_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "Fifo";
+        QTest::newRow("folder") << "Folder";
+        QTest::newRow("device through a link") << "Device";
+        QTest::newRow("socket") << "Socket";
+        QTest::newRow("file that keeps growing") << "Growing";
+    }
+    void fileReplacedWhileShown()
+    {
+        QFETCH(QString, kind);
+        MainFormFixture f;
+        const QString family = QStringLiteral("Broken Swapped ") + kind;
+        const int row = f->AllFontsBox->items().indexOf(family);
+        QVERIFY(row >= 0);
+        f->SampleTextEdit->setText(QStringLiteral("Hamburg"));
+        f->AllFontsBox->setItemIndex(row);
+        f->AllFontsBox->setTopIndex(row);
+        f->AllFontsBoxClick();
+        const int interfaceLine = f->FontPaintBox->canvas().dpiY() * 8 / 72 + 6;
+        QVERIFY(inkedRows(f->FontPaintBox->grab().toImage(), interfaceLine) > 5);
+
+        const QByteArray path = QFile::encodeName(fontFile(family.toLower().replace(u' ', u'-') + ".ttf"));
+        QVERIFY(::unlink(path.constData()) == 0);
+        std::atomic<bool> growing = kind == QLatin1String("Growing");
+        std::thread grower;
+        int socketFd = -1;
+        const auto cleanUp = qScopeGuard([&] {
+            growing = false;
+            if (grower.joinable())
+                grower.join();
+            if (socketFd >= 0)
+                ::close(socketFd);
+        });
+        if (kind == QLatin1String("Fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        } else if (kind == QLatin1String("Folder")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0);
+        } else if (kind == QLatin1String("Device")) {
+            QVERIFY(::symlink("/dev/zero", path.constData()) == 0);
+        } else if (kind == QLatin1String("Socket")) {
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+            QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        } else {
+            QFile grown(QString::fromLocal8Bit(path));
+            QVERIFY(grown.open(QIODevice::WriteOnly));
+            grown.close();
+            grower = std::thread([&growing, path] {
+                QFile out(QString::fromLocal8Bit(path));
+                if (!out.open(QIODevice::Append))
+                    return;
+                const QByteArray zeros(1 << 16, '\0');
+                while (growing) {
+                    out.write(zeros);
+                    out.flush();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        f->AllFontsBox->repaintNow();
+        f->AllFontsBoxClick();
+        const QImage pane = f->FontPaintBox->grab().toImage();
+        QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
+        // Refused at once, not given up after the wait for a helper.
+        QVERIFY2(timer.elapsed() < TextEngineTestAccess::SettleBoundMs, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(inkedRows(pane) > 2);                       // the name
+        QCOMPARE(inkedRows(pane, interfaceLine), 0);         // and nothing larger
         QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
     }
 
