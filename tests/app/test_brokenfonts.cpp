@@ -32,7 +32,9 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -324,6 +326,53 @@ private slots:
         QVERIFY(inkedRows(pane) > 2);                       // the name
         QCOMPARE(inkedRows(pane, interfaceLine), 0);         // and nothing larger
         QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
+    }
+
+    // The program itself, its one font the one with the 8,000-character
+    // name, at 2048 in the list, the pane, the map and the magnifier: its
+    // first paint keeps within the memory of a paint, not the gigabytes of
+    // every glyph of the name and of all the map's cells. The bound is the
+    // paint's 64 MB over the process's own (some 60 MB; more under the
+    // sanitizers), with room to spare.
+    void longNameAtLargestSizeKeepsMemory()
+    {
+        const QString binary = qEnvironmentVariable("QUORVEL_BINARY");
+        if (binary.isEmpty())
+            QSKIP("QUORVEL_BINARY is not set");
+        QTemporaryDir run;
+        QVERIFY(QDir().mkpath(run.filePath(QStringLiteral("fonts"))));
+        QVERIFY(QDir().mkpath(run.filePath(QStringLiteral("config/Ostrakane"))));
+        QVERIFY(QFile::copy(fontFile(QStringLiteral("broken-longer-name.ttf")),
+                            run.filePath(QStringLiteral("fonts/long.ttf"))));
+        QFile conf(run.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?><fontconfig><dir>" + QFile::encodeName(run.filePath(QStringLiteral("fonts")))
+                   + "</dir><cachedir>" + QFile::encodeName(run.filePath(QStringLiteral("cache")))
+                   + "</cachedir></fontconfig>\n");
+        conf.close();
+        QFile reg(run.filePath(QStringLiteral("config/Ostrakane/Quorvel.reg")));
+        QVERIFY(reg.open(QIODevice::WriteOnly));
+        reg.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel]\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel\\Settings]\n"
+                  "\"Window Left\"=\"0\"\n\"Window Top\"=\"0\"\n\"Window Width\"=\"1000\"\n\"Window Height\"=\"700\"\n"
+                  "\"Sample Size\"=\"2048\"\n\"FSFontSample\"=\"2048\"\n\"FSCharMap\"=\"2048\"\n"
+                  "\"FSPopupChar\"=\"2048\"\n");
+        reg.close();
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QUORVEL_BENCH_EXIT_AFTER_PAINT"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.start(binary, {});
+        QVERIFY(program.waitForFinished(120000));
+        const QByteArray out = program.readAllStandardOutput();
+        const qsizetype at = out.indexOf("vmhwm_kb=");
+        QVERIFY2(at >= 0, out.constData());
+        const long peakKb = out.mid(at + 9).trimmed().toLong();
+        QVERIFY2(peakKb > 0 && peakKb < 512 * 1024, out.constData());
     }
 
     // A family name of hundreds or thousands of characters is shown cut in
