@@ -121,7 +121,9 @@ struct FaceCatalogue::Reading {
     static std::shared_ptr<Reading> start()
     {
         auto reading = std::make_shared<Reading>();
-        std::thread([reading] {
+        std::thread([reading, readStarts = s_readStarts] {
+            if (readStarts)
+                readStarts();
             // fontconfig's current config, read now unless it was: Qt's font
             // database reads the same one rather than the font folders a
             // second time.
@@ -152,6 +154,8 @@ struct FaceCatalogue::Reading {
         std::unique_lock guard(lock);
         if (ended.wait_until(guard, std::min(deadline, steady_clock::now() + Quick), [this] { return done; }))
             return true;
+        if (steady_clock::now() >= deadline)
+            return false;
         guard.unlock();
         const std::vector<std::string> fifos = fifosOfFontFolders();
         guard.lock();
@@ -233,10 +237,12 @@ struct FaceCatalogue::Reading {
     }
 };
 
-FaceCatalogue::FaceCatalogue()
+std::function<void()> FaceCatalogue::s_readStarts;
+
+FaceCatalogue::FaceCatalogue(int readBoundMs)
 {
     std::shared_ptr<Reading> reading = Reading::start();
-    if (!reading->wait(ReadBoundMs)) {
+    if (!reading->wait(readBoundMs)) {
         Reading::keepLettingPast(reading);
         m_reading = std::move(reading);
         return;

@@ -54,7 +54,8 @@ public:
     // it is (takeInRead()).
     static constexpr int ReadBoundMs = 3000;
 
-    FaceCatalogue();
+    // `readBoundMs`: how long the read may hold the construction.
+    explicit FaceCatalogue(int readBoundMs = ReadBoundMs);
     ~FaceCatalogue();
     FaceCatalogue(const FaceCatalogue &) = delete;
     FaceCatalogue &operator=(const FaceCatalogue &) = delete;
@@ -113,6 +114,11 @@ public:
     static bool isDefaultName(const QString &family);
 
 private:
+    // Run by the read on its thread before it reads, for tests that hold
+    // the read up (FontSystemTesting.h).
+    friend class FontSystemTestAccess;
+    static std::function<void()> s_readStarts;
+
     struct Family {
         std::vector<int> faces;     // empty: a name no face carries
         FcFontSet *set = nullptr;   // those faces, for FcFontSetMatch
