@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -27,6 +28,15 @@ QString visiblePrefix(const QString &text, int width, int pixelSize)
     const qsizetype limit = qsizetype(std::max(width, 0)) / std::max(1, pixelSize / 8) + 2;
     if (text.size() <= limit)
         return text;
+    // Cut at the end of the cluster the limit falls in, so its last
+    // character shapes as it does in the whole text; a cluster running on
+    // past any real one (a letter with thousands of marks) is cut inside.
+    constexpr qsizetype LongestCluster = 32;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    clusters.setPosition(limit);
+    const qsizetype end = clusters.isAtBoundary() ? limit : clusters.toNextBoundary();
+    if (end > 0 && end - limit <= LongestCluster)
+        return text.left(end);
     qsizetype n = limit;
     if (text.at(n - 1).isHighSurrogate())
         ++n;

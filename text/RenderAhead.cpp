@@ -1,5 +1,6 @@
 #include "RenderAhead.h"
 
+#include "Compositor.h"
 #include "GlyphCache.h"
 #include "GlyphRasteriser.h"
 #include "ProcessSettings.h"
@@ -107,9 +108,16 @@ void RenderAhead::run(Job &job, int slot)
                         job.glyphs.push_back(p.glyph);
             }
         }
+        // No more than a paint may place: what is left the paint renders
+        // itself, if it comes to it.
+        std::size_t bytes = 0;
         job.rendered.reserve(job.glyphs.size());
-        for (const std::uint32_t g : job.glyphs)
+        for (const std::uint32_t g : job.glyphs) {
+            if (bytes > Compositor::PaintBytes)
+                break;
             job.rendered.emplace_back(g, GlyphRasteriser::render(f, face, g, job.target, job.bits));
+            bytes += job.rendered.back().second.byteCount();
+        }
     } catch (...) {
         // Out of memory on a helper thread: the paint does it all itself.
         job.abandoned = true;
