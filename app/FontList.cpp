@@ -26,6 +26,8 @@
 #include "settings/SettingsPath.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -70,7 +72,7 @@ void TMainForm::FormCreate()
     }
     TitleBarKeeper::watch(this);
 
-    narrowing().loadAll();
+    loadFontList();
 }
 
 void TMainForm::FormDestroy()
@@ -207,12 +209,41 @@ void TMainForm::remeasureList()
     emit viewRefreshed(QStringLiteral("Measure"));
 }
 
+void TMainForm::loadFontList()
+{
+    narrowing().loadAll();
+    FontSystem &fonts = FontSystem::instance();
+    if (fonts.fontsRead())
+        return;
+    StatusPanel0->setText(readingText());
+    if (!m_awaitingFonts) {
+        m_awaitingFonts = true;
+        fonts.whenFontsRead([form = QPointer<TMainForm>(this)] {
+            if (form)
+                form->fontsArrived();
+        });
+    }
+}
+
+// The fonts read after the window opened: the interface font resolves to its
+// face now, and the list holds every family.
+void TMainForm::fontsArrived()
+{
+    m_awaitingFonts = false;
+    const QFont uiFont = FontSystem::instance().qfont(FontSpec::interfaceFont(), m_measureCanvas.dpiY());
+    QApplication::setFont(uiFont);
+    setFont(uiFont);
+    loadFontList();
+    CharsPaintBox->repaintNow();
+    FontPaintBox->repaintNow();
+}
+
 void TMainForm::UpdateFontsItemClick()
 {
     // fontconfig reads its folders again: fonts installed or removed since
     // are in the list or gone.
     FontSystem::instance().reloadFonts();
-    narrowing().loadAll();
+    loadFontList();
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
 }

@@ -10,6 +10,8 @@
 #include "platform/SystemMetrics.h"
 #include "text/ProcessSettings.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char **argv)
@@ -60,5 +62,10 @@ int main(int argc, char **argv)
     optionsForm.reset();
     aboutBox.reset();
     mainForm.reset();
-    return result;
+    // The settings are written. A thread may still wait inside open() on a
+    // font file (fontconfig's read, a helper of the engine) and cannot be
+    // cancelled: the process ends without joining or tearing down anything
+    // such a thread still uses.
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

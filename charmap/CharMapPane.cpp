@@ -63,8 +63,13 @@ void CharMapPane::prepare(const MapFont &font, FontStyle style)
     Canvas &canvas = m_w.grid->canvas();
     const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
     fitBox(grid);
+    // Only the cells the map's view shows: at a large size most of the
+    // grid is scrolled away, each of its glyphs megabytes.
     const QSize box = grid.boxSize();
-    grid.prepareCharacters(canvas, QRect(QPoint(0, 0), box), box.width());
+    const QRect shown = m_w.grid->visibleRegion().boundingRect() & QRect(QPoint(0, 0), box);
+    if (shown.isEmpty())
+        return;
+    grid.prepareCharacters(canvas, shown, box.width());
     m_prepared = Prepared{font, style, grid};
 }
 

@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QThread>
+
+#include <utility>
 
 FontFolderWatcher::FontFolderWatcher(QObject *parent, Handler onFresh)
     : QObject(parent), m_onFresh(std::move(onFresh))
@@ -21,10 +24,12 @@ FontFolderWatcher::FontFolderWatcher(QObject *parent, Handler onFresh)
 
 FontFolderWatcher::~FontFolderWatcher()
 {
-    if (m_thread) {
-        m_thread->wait();
+    if (!m_thread)
+        return;
+    // fontconfig's scan can be stuck in open() on a FIFO in a font folder:
+    // the run ends without it. The thread writes only into what it holds.
+    if (m_thread->wait(QDeadlineTimer(EndWaitMs)))
         delete m_thread;
-    }
 }
 
 void FontFolderWatcher::watch()
@@ -66,7 +71,8 @@ void FontFolderWatcher::read()
         return;
     }
     m_readWith = OpenedFonts::instance().files();
-    m_thread = QThread::create([this, files = m_readWith] { m_fresh = FontSystem::readFonts(files); });
+    m_read = std::make_shared<std::shared_ptr<FontSystem::FreshFonts>>();
+    m_thread = QThread::create([read = m_read, files = m_readWith] { *read = FontSystem::readFonts(files); });
     connect(m_thread, &QThread::finished, this, &FontFolderWatcher::finished, Qt::QueuedConnection);
     m_thread->start(QThread::LowPriority);
 }
@@ -76,6 +82,7 @@ void FontFolderWatcher::finished()
     m_thread->wait();
     delete m_thread;
     m_thread = nullptr;
+    m_fresh = std::exchange(*m_read, nullptr);
     deliver();
 }
 

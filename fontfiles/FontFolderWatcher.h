@@ -44,6 +44,10 @@ private:
     QTimer m_settle;
     QThread *m_thread = nullptr;
     std::shared_ptr<FontSystem::FreshFonts> m_fresh;
+    // Where the reading thread puts what it read; shared, so that a thread
+    // left behind at the end writes into something that is still there.
+    std::shared_ptr<std::shared_ptr<FontSystem::FreshFonts>> m_read;
+    static constexpr int EndWaitMs = 500;
     QStringList m_readWith;   // the opened files the read was given
     bool m_again = false;
 };

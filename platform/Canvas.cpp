@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTransform>
 
 #include <algorithm>
@@ -28,6 +29,15 @@ QString visiblePrefix(const QString &text, int width, int pixelSize)
     const qsizetype limit = qsizetype(std::max(width, 0)) / std::max(1, pixelSize / 8) + 2;
     if (text.size() <= limit)
         return text;
+    // Cut at the end of the cluster the limit falls in, so its last
+    // character shapes as it does in the whole text; a cluster running on
+    // past any real one (a letter with thousands of marks) is cut inside.
+    constexpr qsizetype LongestCluster = 32;
+    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
+    clusters.setPosition(limit);
+    const qsizetype end = clusters.isAtBoundary() ? limit : clusters.toNextBoundary();
+    if (end > 0 && end - limit <= LongestCluster)
+        return text.left(end);
     qsizetype n = limit;
     if (text.at(n - 1).isHighSurrogate())
         ++n;
@@ -229,7 +239,12 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         QRect visible = m_clip & QRect(0, m_clip.y(), m_deviceWidth, m_clip.height());
         if (clip)
             visible &= *clip;
-        if (!visible.isEmpty() && x < visible.x() + visible.width()) {
+        // A line that cannot reach the visible rows (a map cell scrolled
+        // away) renders nothing ahead: a size beyond the line, for marks.
+        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+        const bool rowShows = !visible.isEmpty() && y - px < visible.y() + visible.height()
+            && y + FontSystem::instance().lineHeight(m_font, m_dpiY) + px >= visible.y();
+        if (rowShows && x < visible.x() + visible.width()) {
             const QString shown = visiblePrefix(text, visible.x() + visible.width() - x,
                                                 FontSystem::pixelSize(m_font, m_dpiY));
             m_gathered.push_back(

@@ -28,6 +28,10 @@ void PaintBox::repaintNow()
 void PaintBox::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
+    // The part to paint, as a clip the text engine sees: a box larger than
+    // its view (the map at a large size, in its scroll area) draws the
+    // glyphs of the cells in view, not of all of them.
+    p.setClipRect(e->rect());
     if (m_paletteColors) {
         color = palette().color(m_background);
         ownFont.color = palette().color(m_text);

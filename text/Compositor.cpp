@@ -125,11 +125,16 @@ void Compositor::place(Layer &layer, const FaceCache::OpenFace &f, const SampleF
     const std::size_t needed = layer.pieces.size() + run.glyphs.size();
     if (layer.pieces.capacity() < needed)
         layer.pieces.reserve(std::max(needed, layer.pieces.capacity() * 2));
+    if (!PlacedGlyph::lineMayShow(face, baseline, visible.top(), visible.y() + visible.height()))
+        return;
     for (const PlacedGlyph &pl : run.glyphs) {
         if (!pl.mayShow(face, x, visible.left(), visible.x() + visible.width()))
             continue;
+        if (layer.bytes > PaintBytes)
+            break;
         const int gx = x + pl.x, gy = baseline + pl.y;
         const RenderedGlyph &g = m_glyphs.glyph(f, face, pl.glyph, RenderTarget::Screen);
+        layer.bytes += g.byteCount();
         Piece piece;
         if (g.failed) {
             piece.box = GlyphRasteriser::missingBox(pl.advance, face.ascent, face.px).translated(gx, gy);

@@ -21,6 +21,10 @@ class QPainter;
 // colours. On paper the glyphs go as one filled outline.
 class Compositor {
 public:
+    // The most the glyphs one paint places may hold, whatever the size and
+    // the text: past it a paint places no more glyphs.
+    static constexpr std::size_t PaintBytes = std::size_t(64) << 20;
+
     explicit Compositor(GlyphCache &glyphs) : m_glyphs(glyphs) {}
 
     // One glyph's share of a text on screen: a mask, a colour image or a box.
@@ -35,6 +39,7 @@ public:
     struct Layer {
         std::vector<Piece> pieces;
         QRectF masks;   // the masks' and boxes' bounds
+        std::size_t bytes = 0;   // of the glyphs placed
     };
 
     // Where on the painter's device drawing can show.

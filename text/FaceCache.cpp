@@ -140,10 +140,9 @@ std::unique_ptr<FaceCache::Entry> FaceCache::openEntry(FT_Library library, int i
         return nullptr;
     auto e = std::make_unique<Entry>();
     e->id = id;
-    if (!e->file.open(file))
+    if (!e->file.open(file, &e->opened))
         return nullptr;
-    if (::fstat(e->file.fd(), &e->opened) != 0 || !S_ISREG(e->opened.st_mode) || e->opened.st_size <= 0
-        || e->opened.st_size > 0x7FFFFFFF) {
+    if (e->opened.st_size <= 0 || e->opened.st_size > 0x7FFFFFFF) {
         e->file.close();
         return nullptr;
     }
@@ -251,11 +250,11 @@ void FaceCache::readAhead(const char *file)
     // Most faces are smaller than this; of a larger one the start holds
     // the tables every opening reads.
     constexpr off_t Bytes = off_t(1) << 20;
-    const int fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // As a face is opened: a FIFO or a device must not hold the thread.
+    FileWindow window;
+    if (!window.open(file))
         return;
-    ::posix_fadvise(fd, 0, Bytes, POSIX_FADV_WILLNEED);
-    ::close(fd);
+    ::posix_fadvise(window.fd(), 0, Bytes, POSIX_FADV_WILLNEED);
 }
 
 FaceCache::OpenFace FaceCache::faceOf(const Uncached &uncached)
@@ -328,9 +327,11 @@ FaceCache::OpenFace FaceCache::acquire(int id, const char *file, int index, int 
     Entry *e = nullptr;
     if (auto it = m_byId.find(id); it != m_byId.end()) {
         auto pos = *it;
+        // The path, not the open file: a file replaced by another (a FIFO,
+        // a directory) is a change too, and stat() opens nothing.
         struct stat now {};
         if ((m_passes > 0 && (*pos)->checkedPass == m_pass)
-            || (::fstat((*pos)->file.fd(), &now) == 0 && sameFile(now, (*pos)->opened))) {
+            || (file && ::stat(file, &now) == 0 && sameFile(now, (*pos)->opened))) {
             (*pos)->checkedPass = m_pass;
             m_open.splice(m_open.begin(), m_open, pos);
             e = pos->get();

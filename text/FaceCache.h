@@ -18,8 +18,10 @@ struct FT_StreamRec_;
 // FreeType faces kept open, bounded by count and by the bytes FreeType holds
 // for them. A face is read through a stream that uses pread, never a memory
 // map, so a file that shrinks or changes underneath gives read errors, not
-// SIGBUS; a file that changed since it was opened is opened again, once. A
-// face that cannot be opened is remembered and not tried again.
+// SIGBUS; a file that changed since it was opened, or was replaced by
+// another, is opened again, once. Only regular files open, without blocking
+// (FileWindow). A face that cannot be opened is remembered and not tried
+// again.
 class FaceCache {
 public:
     static constexpr int MaxFaces = 96;

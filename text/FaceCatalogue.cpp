@@ -9,8 +9,18 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -76,11 +86,205 @@ FaceCatalogue::Rendering renderingOf(FcPattern *m)
 
 } // namespace
 
-FaceCatalogue::FaceCatalogue()
+// fontconfig's read of the installed fonts, on a thread of its own, so that
+// a read that does not end (a font file fontconfig opens and waits on) does
+// not hold the program. fontconfig opens every file of a folder whose cache
+// is out of date, with a plain open(): a FIFO among them waits for a writer
+// for ever. The thread waiting for the read opens each FIFO of the font
+// folders for writing now and then, which lets fontconfig's open return; it
+// then reads nothing and leaves the file out.
+struct FaceCatalogue::Reading {
+    std::mutex lock;
+    std::condition_variable ended;
+    FcConfig *config = nullptr;
+    bool done = false;
+    std::function<void()> whenDone;
+
+    ~Reading()
+    {
+        if (config)
+            FcConfigDestroy(config);
+    }
+
+    // fontconfig's current config, read now unless it was: Qt's font
+    // database reads the same one rather than the font folders a second
+    // time.
+    static FcConfig *currentConfig() { return FcConfigReference(nullptr); }
+
+    // `read` on a thread of its own.
+    static std::shared_ptr<Reading> start(FcConfig *(*read)() = currentConfig)
+    {
+        auto reading = std::make_shared<Reading>();
+        std::thread([reading, read, readStarts = s_readStarts] {
+            if (readStarts)
+                readStarts();
+            FcConfig *config = read();
+            std::function<void()> whenDone;
+            {
+                const std::lock_guard guard(reading->lock);
+                reading->config = config;
+                reading->done = true;
+                whenDone = std::move(reading->whenDone);
+            }
+            reading->ended.notify_all();
+            if (whenDone)
+                whenDone();
+        }).detach();
+        return reading;
+    }
+
+    // Waits up to `ms`, letting fontconfig past the FIFOs of the font
+    // folders meanwhile; true when the read has ended.
+    bool wait(int ms)
+    {
+        using namespace std::chrono;
+        // Most reads end in a few milliseconds, from fontconfig's caches:
+        // only a longer one has its folders looked through.
+        constexpr milliseconds Quick(100), Poke(20);
+        const auto deadline = steady_clock::now() + milliseconds(ms);
+        std::unique_lock guard(lock);
+        if (ended.wait_until(guard, std::min(deadline, steady_clock::now() + Quick), [this] { return done; }))
+            return true;
+        if (steady_clock::now() >= deadline)
+            return false;
+        guard.unlock();
+        const std::vector<std::string> fifos = fifosOfFontFolders();
+        guard.lock();
+        while (!done && steady_clock::now() < deadline) {
+            guard.unlock();
+            for (const std::string &fifo : fifos)
+                letReaderPast(fifo.c_str());
+            guard.lock();
+            ended.wait_until(guard, std::min(deadline, steady_clock::now() + Poke), [this] { return done; });
+        }
+        return done;
+    }
+
+    // Past the bound: a thread of its own goes on letting fontconfig past
+    // the FIFOs until the read ends.
+    static void keepLettingPast(const std::shared_ptr<Reading> &reading)
+    {
+        std::thread([reading] {
+            while (!reading->wait(60 * 1000)) {
+            }
+        }).detach();
+    }
+
+    static void letReaderPast(const char *fifo)
+    {
+        // Fails at once when nobody waits to read it.
+        const int fd = ::open(fifo, O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // The FIFOs in the configured font folders and their subfolders.
+    static std::vector<std::string> fifosOfFontFolders()
+    {
+        std::vector<std::string> fifos;
+        FcConfig *config = FcInitLoadConfig();
+        if (!config)
+            return fifos;
+        std::vector<std::string> folders;
+        if (FcStrList *dirs = FcConfigGetFontDirs(config)) {
+            while (FcChar8 *dir = FcStrListNext(dirs))
+                folders.emplace_back(reinterpret_cast<const char *>(dir));
+            FcStrListDone(dirs);
+        }
+        FcConfigDestroy(config);
+        // Folders seen, against links that loop; and a bound on the walk.
+        std::vector<std::pair<dev_t, ino_t>> seen;
+        constexpr std::size_t MaxFolders = 20000;
+        while (!folders.empty() && seen.size() < MaxFolders) {
+            const std::string folder = std::move(folders.back());
+            folders.pop_back();
+            struct stat st {};
+            if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)
+                || std::find(seen.begin(), seen.end(), std::pair{st.st_dev, st.st_ino}) != seen.end())
+                continue;
+            seen.emplace_back(st.st_dev, st.st_ino);
+            DIR *dir = ::opendir(folder.c_str());
+            if (!dir)
+                continue;
+            while (const dirent *entry = ::readdir(dir)) {
+                if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                    continue;
+                const std::string path = folder + '/' + entry->d_name;
+                unsigned char type = entry->d_type;
+                if (type == DT_LNK || type == DT_UNKNOWN) {
+                    struct stat target {};
+                    if (::stat(path.c_str(), &target) != 0)
+                        continue;
+                    type = S_ISDIR(target.st_mode) ? DT_DIR : S_ISFIFO(target.st_mode) ? DT_FIFO : DT_REG;
+                }
+                if (type == DT_DIR)
+                    folders.push_back(path);
+                else if (type == DT_FIFO)
+                    fifos.push_back(path);
+            }
+            ::closedir(dir);
+        }
+        return fifos;
+    }
+};
+
+std::function<void()> FaceCatalogue::s_readStarts;
+
+FaceCatalogue::FaceCatalogue(int readBoundMs)
 {
-    // The config is kept referenced, so the faces read here stay valid and
-    // every later match sees the same fonts, whatever reloads fontconfig.
-    load(FcConfigReference(nullptr));
+    std::shared_ptr<Reading> reading = Reading::start();
+    if (!reading->wait(readBoundMs)) {
+        Reading::keepLettingPast(reading);
+        m_reading = std::move(reading);
+        return;
+    }
+    FcConfig *config = std::exchange(reading->config, nullptr);
+    load(config);
+}
+
+void FaceCatalogue::whenRead(std::function<void()> ended)
+{
+    if (!m_reading) {
+        if (ended)
+            ended();
+        return;
+    }
+    {
+        const std::lock_guard guard(m_reading->lock);
+        if (!m_reading->done) {
+            m_reading->whenDone = std::move(ended);
+            return;
+        }
+    }
+    if (ended)
+        ended();
+}
+
+bool FaceCatalogue::takeInRead()
+{
+    if (!m_reading)
+        return false;
+    FcConfig *config = nullptr;
+    {
+        const std::lock_guard guard(m_reading->lock);
+        if (!m_reading->done)
+            return false;
+        config = std::exchange(m_reading->config, nullptr);
+    }
+    m_reading.reset();
+    // Nothing was known while reading: what was asked meanwhile resolved to
+    // no face, and is asked again.
+    for (Family &fam : m_families)
+        if (fam.set)
+            FcFontSetDestroy(fam.set);
+    m_families.clear();
+    m_familyByName.clear();
+    m_familyByKey.clear();
+    m_qtFamilies.clear();
+    m_faceByFile.clear();
+    m_names.clear();
+    load(config);
+    return true;
 }
 
 FaceCatalogue::~FaceCatalogue()
@@ -99,6 +303,8 @@ bool FaceCatalogue::isDefaultName(const QString &family)
 
 void FaceCatalogue::load(FcConfig *config)
 {
+    // The config is kept referenced, so the faces read here stay valid and
+    // every later match sees the same fonts, whatever reloads fontconfig.
     m_config = config;
     if (!m_config)
         return;
@@ -599,8 +805,15 @@ QStringList FaceCatalogue::fontDirs() const
 FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFiles)
 {
     // A new config reads the configuration files and the font folders
-    // again, each folder's cache where it is still current.
-    m_config = FcInitLoadConfigAndFonts();
+    // again, each folder's cache where it is still current; as the first
+    // read, past the FIFOs of the font folders and within a bound, after
+    // which nothing is read again.
+    std::shared_ptr<Reading> reading = Reading::start(&FcInitLoadConfigAndFonts);
+    if (!reading->wait(ReadBoundMs)) {
+        Reading::keepLettingPast(reading);
+        return;
+    }
+    m_config = std::exchange(reading->config, nullptr);
     if (!m_config)
         return;
     QByteArrayList kept;

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,7 +50,13 @@ public:
         bool operator==(const Rendering &) const = default;
     };
 
-    FaceCatalogue();
+    // How long the first read of the installed fonts may hold the start:
+    // fontconfig not done by then, the catalogue starts empty and fills when
+    // it is (takeInRead()).
+    static constexpr int ReadBoundMs = 3000;
+
+    // `readBoundMs`: how long the read may hold the construction.
+    explicit FaceCatalogue(int readBoundMs = ReadBoundMs);
     ~FaceCatalogue();
     FaceCatalogue(const FaceCatalogue &) = delete;
     FaceCatalogue &operator=(const FaceCatalogue &) = delete;
@@ -57,6 +64,16 @@ public:
     // Every English family name, each once, plus "Default", sorted ignoring
     // case with the user's collation.
     const QStringList &names() const { return m_names; }
+
+    // False while fontconfig is still reading the installed fonts, past the
+    // bound: the catalogue is empty meanwhile.
+    bool isRead() const { return !m_reading; }
+    // Runs `ended` once the read that is still going on ends, on the thread
+    // that ends it; at once when there is none.
+    void whenRead(std::function<void()> ended);
+    // Fills the catalogue from a read that has ended since; false when there
+    // is none (still reading, or read long ago).
+    bool takeInRead();
 
     // "Default" (any case) resolves to the desktop's general UI family.
     Resolution resolve(const QString &family, bool bold, bool italic);
@@ -130,6 +147,11 @@ public:
     void reload(std::unique_ptr<Fresh> fresh);
 
 private:
+    // Run by the read on its thread before it reads, for tests that hold
+    // the read up (FontSystemTesting.h).
+    friend class FontSystemTestAccess;
+    static std::function<void()> s_readStarts;
+
     struct Family {
         std::vector<int> faces;     // empty: a name no face carries
         FcFontSet *set = nullptr;   // those faces, for FcFontSetMatch
@@ -140,6 +162,7 @@ private:
         std::uint8_t looking = 0;   // handed to a lookup
     };
 
+    struct Reading;
     void load(FcConfig *config);
     void addFace(FcPattern *p, bool application);
     void addNames(int id);
@@ -163,6 +186,7 @@ private:
     const QString &nameFor(const QString &family);
 
     FcConfig *m_config = nullptr;
+    std::shared_ptr<Reading> m_reading;   // the read past the bound, until taken in
     std::vector<FaceRecord> m_faces;
     QHash<QByteArray, int> m_faceByFile;   // file + index, built at first need
     std::vector<Family> m_families;

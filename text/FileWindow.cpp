@@ -1,17 +1,31 @@
 #include "FileWindow.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-bool FileWindow::open(const char *file)
+bool FileWindow::open(const char *file, struct stat *st)
 {
     close();
-    if (file)
-        m_fd = ::open(file, O_RDONLY | O_CLOEXEC);
-    return m_fd >= 0;
+    if (!file)
+        return false;
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer, for
+    // ever; a regular file reads as it would without it.
+    m_fd = ::open(file, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (m_fd < 0)
+        return false;
+    struct stat own {};
+    struct stat &s = st ? *st : own;
+    if (::fstat(m_fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_size < 0) {
+        close();
+        return false;
+    }
+    m_fileSize = std::uint64_t(s.st_size);
+    return true;
 }
 
 void FileWindow::close()
@@ -19,12 +33,16 @@ void FileWindow::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_fileSize = 0;
     m_start = 0;
     m_size = 0;
 }
 
 std::size_t FileWindow::readDirect(std::uint64_t offset, unsigned char *to, std::size_t count) const
 {
+    if (offset >= m_fileSize)
+        return 0;
+    count = std::size_t(std::min<std::uint64_t>(count, m_fileSize - offset));
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::pread(m_fd, to + done, count - done, off_t(offset + done));

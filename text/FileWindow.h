@@ -4,8 +4,13 @@
 #include <cstdint>
 #include <memory>
 
+struct stat;
+
 // A font file read at offsets with pread, never a memory map, so a file that
-// shrinks or changes underneath gives short reads, not SIGBUS. Small reads
+// shrinks or changes underneath gives short reads, not SIGBUS. Only a regular
+// file opens, without blocking (a FIFO, a device or a directory put where a
+// font was is refused at once), and nothing past the size it had when opened
+// is read, so a file that goes on growing is read as it was. Small reads
 // (a glyph, a table entry) come from a window of the file, so that reads
 // lying close together cost one system call and the rest are copies.
 class FileWindow {
@@ -17,11 +22,14 @@ public:
     FileWindow(const FileWindow &) = delete;
     FileWindow &operator=(const FileWindow &) = delete;
 
-    // False when the file cannot be opened for reading.
-    bool open(const char *file);
+    // False when the file cannot be opened for reading or is not a regular
+    // file. `st`, when given, gets what fstat said of it.
+    bool open(const char *file, struct stat *st = nullptr);
     void close();
     bool isOpen() const { return m_fd >= 0; }
     int fd() const { return m_fd; }
+    // The size at opening: reads end there.
+    std::uint64_t size() const { return m_fileSize; }
 
     // Up to `count` bytes at `offset`: fewer only at the end of the file or
     // on a read error.
@@ -38,6 +46,7 @@ private:
     std::size_t readDirect(std::uint64_t offset, unsigned char *to, std::size_t count) const;
 
     int m_fd = -1;
+    std::uint64_t m_fileSize = 0;
     std::unique_ptr<unsigned char[]> m_window;   // made at the first small read
     std::uint64_t m_start = 0;
     std::size_t m_size = 0;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFontMetrics>
 #include <QHash>
+#include <QMetaObject>
 #include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
@@ -25,6 +26,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -139,9 +141,19 @@ struct FontSystem::Impl {
     // so it is gone (and done) before the catalogue.
     QThreadPool lookups;
 
+    // Run once the fonts still being read at the start are taken in.
+    std::vector<std::function<void()>> whenRead;
+    void takeInFonts();
+
     Impl() : metrics(std::size_t(catalogue.faceCount()))
     {
         diskMetrics.load();
+        // The read ends on a thread of its own; it is taken in on this one.
+        catalogue.whenRead([] {
+            if (QCoreApplication *app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(app, [] { FontSystem::instance().d->takeInFonts(); },
+                                          Qt::QueuedConnection);
+        });
         lookups.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
         lookups.setThreadPriority(QThread::LowPriority);
         startReadingAhead();
@@ -222,6 +234,19 @@ AheadRead *FontSystem::Impl::takeAhead(int face)
     if (a.state.compare_exchange_strong(expected, AheadRead::Claimed, std::memory_order_acq_rel))
         return nullptr;
     return a.state.load(std::memory_order_acquire) == AheadRead::Done ? &a : nullptr;
+}
+
+void FontSystem::Impl::takeInFonts()
+{
+    if (!catalogue.takeInRead())
+        return;
+    // Nothing resolved to a face meanwhile: no face id went out.
+    metrics = std::vector<FaceMetrics>(std::size_t(catalogue.faceCount()));
+    lastFace.reset();
+    facesChanged();
+    dropQtFonts();
+    for (const std::function<void()> &read : std::exchange(whenRead, {}))
+        read();
 }
 
 FaceMetrics &FontSystem::Impl::read(int face)
@@ -443,6 +468,14 @@ FontSystem::FontSystem() : d(new Impl)
 FontSystem::~FontSystem() = default;
 
 const QStringList &FontSystem::installedFamilies() const { return d->catalogue.names(); }
+
+bool FontSystem::fontsRead() const { return d->catalogue.isRead(); }
+
+void FontSystem::whenFontsRead(std::function<void()> read)
+{
+    if (!d->catalogue.isRead() && read)
+        d->whenRead.push_back(std::move(read));
+}
 
 QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily(); }
 

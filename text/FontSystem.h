@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -33,6 +34,12 @@ public:
     // Every English family name of the installed faces, each once, plus
     // "Default", sorted ignoring case with the user's collation.
     const QStringList &installedFamilies() const;
+    // False while fontconfig is still reading the installed fonts, when the
+    // read outlasts FaceCatalogue::ReadBoundMs: no family is installed
+    // meanwhile. `read` runs on this thread once they have been taken in;
+    // never when they were read at the start.
+    bool fontsRead() const;
+    void whenFontsRead(std::function<void()> read);
 
     // A font file opened for this run: its faces join the families, drawn
     // from the file like any installed face. The families it carries (some
@@ -52,7 +59,13 @@ public:
     static std::shared_ptr<FreshFonts> readFonts(const QStringList &openedFiles);
     void takeFonts(const std::shared_ptr<FreshFonts> &fresh);
     // Both at once, the opened files kept.
-    void reloadFonts() { takeFonts(readFonts(openedFiles())); }
+    // Nothing while the first read is still under way: it fills the list
+    // when it ends.
+    void reloadFonts()
+    {
+        if (fontsRead())
+            takeFonts(readFonts(openedFiles()));
+    }
 
     // The family name that "Default" (any case) stands for.
     QString defaultFamily() const;

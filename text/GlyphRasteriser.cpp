@@ -17,6 +17,10 @@ constexpr double ObliqueShear = 0.2;
 // A glyph wider or taller than this many ems is damage, not design, and is
 // drawn as a box rather than rendered into a huge bitmap.
 constexpr long MaxGlyphEms = 8;
+// Nor is one bitmap let take more than a quarter of what a paint may hold
+// (Compositor::PaintBytes): at the largest sizes a glyph of several ems is
+// a box too.
+constexpr double MaxGlyphPixels = double(std::size_t(16) << 20);
 
 bool drawable(const FT_Bitmap &b)
 {
@@ -159,6 +163,8 @@ RenderedGlyph GlyphRasteriser::render(const FaceCache::OpenFace &f, const Sample
         const long limit = MaxGlyphEms * 64 * std::max(face.px, 1);
         if (box.xMax - box.xMin > limit || box.yMax - box.yMin > limit || std::labs(box.xMin) > limit
             || std::labs(box.yMax) > limit)
+            return g;
+        if (!paper && double(box.xMax - box.xMin) / 64 * double(box.yMax - box.yMin) / 64 > MaxGlyphPixels)
             return g;
         if (face.bold && FT_Outline_Embolden(&slot->outline, boldStrength(f)) != 0)
             return g;

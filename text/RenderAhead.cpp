@@ -1,5 +1,6 @@
 #include "RenderAhead.h"
 
+#include "Compositor.h"
 #include "GlyphCache.h"
 #include "GlyphRasteriser.h"
 #include "ProcessSettings.h"
@@ -12,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -83,10 +85,14 @@ struct RenderAhead::Job {
     bool done = false;                          // under the session's lock
 };
 
+std::function<void(int)> RenderAhead::s_jobStarts;
+
 void RenderAhead::run(Job &job, int slot)
 {
     try {
         const SampleFace &face = *job.face;
+        if (s_jobStarts)
+            s_jobStarts(face.id);
         job.uncached = m_faces.openUncached(slot, face.id, face.file, face.index, face.pixels());
         if (!job.uncached)
             return;
@@ -102,9 +108,16 @@ void RenderAhead::run(Job &job, int slot)
                         job.glyphs.push_back(p.glyph);
             }
         }
+        // No more than a paint may place: what is left the paint renders
+        // itself, if it comes to it.
+        std::size_t bytes = 0;
         job.rendered.reserve(job.glyphs.size());
-        for (const std::uint32_t g : job.glyphs)
+        for (const std::uint32_t g : job.glyphs) {
+            if (bytes > Compositor::PaintBytes)
+                break;
             job.rendered.emplace_back(g, GlyphRasteriser::render(f, face, g, job.target, job.bits));
+            bytes += job.rendered.back().second.byteCount();
+        }
     } catch (...) {
         // Out of memory on a helper thread: the paint does it all itself.
         job.abandoned = true;
@@ -119,7 +132,7 @@ void RenderAhead::setThreads(int threads)
 {
     m_threads = std::clamp(threads, 1, 64);
     if (m_pool)
-        m_pool->setMaxThreadCount(std::max(1, m_threads - 1));
+        m_pool->setMaxThreadCount(std::max(1, m_threads - 1) + m_stuck);
 }
 
 // Rendering ahead under way: the requests given, the jobs made of them,
@@ -133,6 +146,7 @@ struct RenderAhead::Session {
     int running = 0;
     std::condition_variable jobEnded;
     // Only this thread uses these.
+    bool abandoned = false;                      // under the lock: helpers take no more jobs
     int started = 0;
     std::size_t taken = 0;                       // jobs before this one are in the caches
     QHash<quint64, std::size_t> pending;         // a face's group: the end of its last job
@@ -167,7 +181,7 @@ void RenderAhead::begin()
     if (m_threads < 2)
         return;
     if (!m_session)
-        m_session = std::make_unique<Session>();
+        m_session = std::make_shared<Session>();
     Session &s = *m_session;
     if (s.depth++ > 0)
         return;
@@ -324,8 +338,9 @@ void RenderAhead::submit(std::vector<SampleRequest> requests)
     }
     for (int i = 0; i < start; ++i) {
         ++s.started;
-        m_pool->start([this, &s] {
+        m_pool->start([this, session = m_session] {
             growHeapOnce();
+            Session &s = *session;
             // No slot free (helpers closing faces hold some): the others and
             // finish() take the jobs.
             if (const int slot = takeSlot()) {
@@ -348,42 +363,54 @@ void RenderAhead::runJobs(Session &s, int slot, std::size_t end)
         Job *job = nullptr;
         {
             const std::lock_guard guard(s.lock);
-            if (s.next < std::min(end, s.jobs.size()))
+            if (!s.abandoned && s.next < std::min(end, s.jobs.size()))
                 job = s.jobs[s.next++].get();
         }
         if (!job)
             return;
         run(*job, slot);
+        bool late = false;
         {
             const std::lock_guard guard(s.lock);
             job->done = true;
+            late = s.abandoned;
         }
+        // Given up meanwhile: nobody takes the face in, and it is closed
+        // here, in the slot this thread still holds.
+        if (late)
+            job->uncached.reset();
         s.jobEnded.notify_all();
     }
 }
 
 // Waits for the jobs before `end`, helping with those not taken yet, and
 // takes what they made into the caches; the others go on.
-void RenderAhead::settle(Session &s, std::size_t end)
+bool RenderAhead::settle(Session &s, std::size_t end)
 {
     {
         const std::lock_guard guard(s.lock);
         end = std::min(end, s.jobs.size());
     }
     if (end <= s.taken)
-        return;
+        return true;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettleBoundMs);
     const int slot = takeSlot();
     runJobs(s, slot, end);
     if (slot)
         giveSlot(slot);
+    bool settled = false;
     {
         std::unique_lock guard(s.lock);
-        s.jobEnded.wait(guard, [&] {
+        settled = s.jobEnded.wait_until(guard, deadline, [&] {
             for (std::size_t i = s.taken; i < end; ++i)
                 if (!s.jobs[i]->done)
                     return false;
             return true;
         });
+    }
+    if (!settled) {
+        abandon(s);
+        return false;
     }
     for (std::size_t i = s.taken; i < end; ++i) {
         Job &job = *s.jobs[i];
@@ -422,6 +449,41 @@ void RenderAhead::settle(Session &s, std::size_t end)
         m_faces.discard(std::move(s.jobs[i]->uncached));
     s.taken = end;
     s.pending.removeIf([end](const auto &group) { return group.value() <= end; });
+    return true;
+}
+
+void RenderAhead::abandon(Session &s)
+{
+    int held = 0;
+    std::vector<FaceCache::Uncached> made;
+    {
+        const std::lock_guard guard(s.lock);
+        s.abandoned = true;
+        held = s.running;
+        for (std::size_t i = s.taken; i < s.jobs.size(); ++i) {
+            Job &job = *s.jobs[i];
+            if (job.done)
+                made.push_back(std::move(job.uncached));
+            else if (i < s.next)
+                m_faces.markFailed(job.face->id);   // late: its helper is held up
+        }
+    }
+    for (FaceCache::Uncached &uncached : made)
+        m_faces.discard(std::move(uncached));
+    // The held helpers keep their pool threads and slots: as many again for
+    // the helpers to come. Each job's face and texts live in the session,
+    // which its helpers keep alive.
+    if (held > 0) {
+        m_stuck += held;
+        m_pool->setMaxThreadCount(std::max(1, m_threads - 1) + m_stuck);
+        m_faces.reserveSlots(m_slotsMade + held);
+        const std::lock_guard guard(m_slotLock);
+        for (int i = 0; i < held; ++i)
+            m_freeSlots.push_back(++m_slotsMade);
+    }
+    auto fresh = std::make_shared<Session>();
+    fresh->depth = s.depth;
+    m_session = std::move(fresh);
 }
 
 void RenderAhead::settleFor(const SampleFace &face, RenderTarget target)
@@ -436,9 +498,14 @@ void RenderAhead::finish()
 {
     if (!preparing() || --m_session->depth > 0)
         return;
+    if (settle(*m_session, SIZE_MAX)) {
+        Session &s = *m_session;
+        // Every job is done: the helpers are only leaving, unless some never
+        // got a thread.
+        if (!s.ended.tryAcquire(s.started, SettleBoundMs))
+            abandon(s);
+    }
     Session &s = *m_session;
-    settle(s, SIZE_MAX);
-    s.ended.acquire(s.started);
     s.started = 0;
     m_faces.holdTrim(false);
     s.jobs.clear();

@@ -7,6 +7,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,11 @@ class TextShaper;
 // nothing but the time.
 class RenderAhead {
 public:
+    // The longest the drawing thread waits for a helper: a helper held up
+    // (a font file on a mount that does not answer) leaves its faces drawn
+    // as faces that cannot be opened, and what it makes later is dropped.
+    static constexpr int SettleBoundMs = 2000;
+
     RenderAhead(FaceCache &faces, GlyphCache &glyphs, ShapedRunCache &runs, TextShaper &shaper);
     ~RenderAhead();
     RenderAhead(const RenderAhead &) = delete;
@@ -45,12 +51,24 @@ public:
     FaceCache::OpenFace acquire(const SampleFace &face);
 
 private:
+    // A hook run by each job before it opens its face, for tests that hold
+    // a helper up (TextEngineTesting.h).
+    friend class TextEngineTestAccess;
+    static std::function<void(int face)> s_jobStarts;
+
     struct Job;
     struct Session;
     // The texts rendered ahead together: one face, size and rendering mode.
     static quint64 groupOf(const SampleFace &face, RenderTarget target);
+    // Helpers hold the session they work in: one given up keeps living
+    // until its last helper is done with it.
     void runJobs(Session &s, int slot, std::size_t end);
-    void settle(Session &s, std::size_t end);
+    // False when the wait ran past its bound and the session was given up.
+    bool settle(Session &s, std::size_t end);
+    // Gives up the session after a wait past its bound: its late faces
+    // count as faces that cannot be opened, and the run goes on in a new
+    // session, with a thread and a slot more for each helper still held.
+    void abandon(Session &s);
     void run(Job &job, int slot);
     // The helpers' FreeType libraries free to take: one thread at a time
     // holds a slot, to open, use and close faces in it.
@@ -64,9 +82,10 @@ private:
     ShapedRunCache &m_runs;
     TextShaper &m_shaper;
     std::unique_ptr<QThreadPool> m_pool;
-    std::unique_ptr<Session> m_session;
+    std::shared_ptr<Session> m_session;
     std::mutex m_slotLock;
     std::vector<int> m_freeSlots;
     int m_slotsMade = 0;
     int m_threads = 1;
+    int m_stuck = 0;   // helpers of given-up sessions, perhaps held for good
 };

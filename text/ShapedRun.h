@@ -22,6 +22,14 @@ struct PlacedGlyph {
         const int gx = x0 + x;
         return gx - reach < right && gx + advance + reach >= left;
     }
+    // Whether a line with its baseline at `baseline` can show between top
+    // and bottom (device pixels): its ascent and descent and a reach of a
+    // size beyond, for marks and swashes above and below the line.
+    static bool lineMayShow(const SampleFace &face, int baseline, int top, int bottom)
+    {
+        const int reach = std::max(face.px, 1);
+        return baseline - face.ascent - reach < bottom && baseline + face.descent + reach >= top;
+    }
 };
 
 // The glyphs of a text as drawn, and its advance.

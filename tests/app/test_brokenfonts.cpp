@@ -13,6 +13,7 @@
 #include "text/FontSystem.h"
 #include "platform/PaintBox.h"
 #include "text/TextEngine.h"
+#include "text/TextEngineTesting.h"
 #include "printing/FontPrinting.h"
 
 #include <ft2build.h>
@@ -31,7 +32,21 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -228,6 +243,136 @@ private slots:
         QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
+    }
+
+    // A shown font's file replaced by something that is not a font file and
+    // must not be opened as one: the next repaint draws the family's name in
+    // the interface font at once, with no wait on a helper, and the program
+    // goes on. The growing file grows while the views paint.
+    void fileReplacedWhileShown_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << "Fifo";
+        QTest::newRow("folder") << "Folder";
+        QTest::newRow("device through a link") << "Device";
+        QTest::newRow("socket") << "Socket";
+        QTest::newRow("file that keeps growing") << "Growing";
+    }
+    void fileReplacedWhileShown()
+    {
+        QFETCH(QString, kind);
+        MainFormFixture f;
+        const QString family = QStringLiteral("Broken Swapped ") + kind;
+        const int row = f->AllFontsBox->items().indexOf(family);
+        QVERIFY(row >= 0);
+        f->SampleTextEdit->setText(QStringLiteral("Hamburg"));
+        f->AllFontsBox->setItemIndex(row);
+        f->AllFontsBox->setTopIndex(row);
+        f->AllFontsBoxClick();
+        const int interfaceLine = f->FontPaintBox->canvas().dpiY() * 8 / 72 + 6;
+        QVERIFY(inkedRows(f->FontPaintBox->grab().toImage(), interfaceLine) > 5);
+
+        const QByteArray path = QFile::encodeName(fontFile(family.toLower().replace(u' ', u'-') + ".ttf"));
+        QVERIFY(::unlink(path.constData()) == 0);
+        std::atomic<bool> growing = kind == QLatin1String("Growing");
+        std::thread grower;
+        int socketFd = -1;
+        const auto cleanUp = qScopeGuard([&] {
+            growing = false;
+            if (grower.joinable())
+                grower.join();
+            if (socketFd >= 0)
+                ::close(socketFd);
+        });
+        if (kind == QLatin1String("Fifo")) {
+            QVERIFY(::mkfifo(path.constData(), 0600) == 0);
+        } else if (kind == QLatin1String("Folder")) {
+            QVERIFY(::mkdir(path.constData(), 0700) == 0);
+        } else if (kind == QLatin1String("Device")) {
+            QVERIFY(::symlink("/dev/zero", path.constData()) == 0);
+        } else if (kind == QLatin1String("Socket")) {
+            socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            QVERIFY(std::size_t(path.size()) < sizeof address.sun_path);
+            std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+            QVERIFY(::bind(socketFd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0);
+        } else {
+            QFile grown(QString::fromLocal8Bit(path));
+            QVERIFY(grown.open(QIODevice::WriteOnly));
+            grown.close();
+            grower = std::thread([&growing, path] {
+                QFile out(QString::fromLocal8Bit(path));
+                if (!out.open(QIODevice::Append))
+                    return;
+                const QByteArray zeros(1 << 16, '\0');
+                while (growing) {
+                    out.write(zeros);
+                    out.flush();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+        }
+
+        QElapsedTimer timer;
+        timer.start();
+        f->AllFontsBox->repaintNow();
+        f->AllFontsBoxClick();
+        const QImage pane = f->FontPaintBox->grab().toImage();
+        QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
+        QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
+        // Refused at once, not given up after the wait for a helper.
+        QVERIFY2(timer.elapsed() < TextEngineTestAccess::SettleBoundMs, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(inkedRows(pane) > 2);                       // the name
+        QCOMPARE(inkedRows(pane, interfaceLine), 0);         // and nothing larger
+        QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
+    }
+
+    // The program itself, its one font the one with the 8,000-character
+    // name, at 2048 in the list, the pane, the map and the magnifier: its
+    // first paint keeps within the memory of a paint, not the gigabytes of
+    // every glyph of the name and of all the map's cells. The bound is the
+    // paint's 64 MB over the process's own (some 60 MB; more under the
+    // sanitizers), with room to spare.
+    void longNameAtLargestSizeKeepsMemory()
+    {
+        const QString binary = qEnvironmentVariable("QUORVEL_BINARY");
+        if (binary.isEmpty())
+            QSKIP("QUORVEL_BINARY is not set");
+        QTemporaryDir run;
+        QVERIFY(QDir().mkpath(run.filePath(QStringLiteral("fonts"))));
+        QVERIFY(QDir().mkpath(run.filePath(QStringLiteral("config/Ostrakane"))));
+        QVERIFY(QFile::copy(fontFile(QStringLiteral("broken-longer-name.ttf")),
+                            run.filePath(QStringLiteral("fonts/long.ttf"))));
+        QFile conf(run.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?><fontconfig><dir>" + QFile::encodeName(run.filePath(QStringLiteral("fonts")))
+                   + "</dir><cachedir>" + QFile::encodeName(run.filePath(QStringLiteral("cache")))
+                   + "</cachedir></fontconfig>\n");
+        conf.close();
+        QFile reg(run.filePath(QStringLiteral("config/Ostrakane/Quorvel.reg")));
+        QVERIFY(reg.open(QIODevice::WriteOnly));
+        reg.write("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel]\n\n"
+                  "[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel\\Settings]\n"
+                  "\"Window Left\"=\"0\"\n\"Window Top\"=\"0\"\n\"Window Width\"=\"1000\"\n\"Window Height\"=\"700\"\n"
+                  "\"Sample Size\"=\"2048\"\n\"FSFontSample\"=\"2048\"\n\"FSCharMap\"=\"2048\"\n"
+                  "\"FSPopupChar\"=\"2048\"\n");
+        reg.close();
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), run.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("QUORVEL_BENCH_EXIT_AFTER_PAINT"), QStringLiteral("1"));
+        program.setProcessEnvironment(env);
+        program.start(binary, {});
+        QVERIFY(program.waitForFinished(120000));
+        const QByteArray out = program.readAllStandardOutput();
+        const qsizetype at = out.indexOf("vmhwm_kb=");
+        QVERIFY2(at >= 0, out.constData());
+        const long peakKb = out.mid(at + 9).trimmed().toLong();
+        QVERIFY2(peakKb > 0 && peakKb < 512 * 1024, out.constData());
     }
 
     // A family name of hundreds or thousands of characters is shown cut in

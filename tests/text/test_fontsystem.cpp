@@ -15,8 +15,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QTest>
 
+#include <atomic>
 #include <climits>
 #include <thread>
 
@@ -490,6 +492,37 @@ private slots:
         QVERIFY2(none > 0, "no family's match fell outside its faces");
         for (const char *file : lookup->files())
             QVERIFY2(files.contains(QString::fromUtf8(file)), file);
+    }
+
+    // A read of the installed fonts that outlasts its bound: the catalogue
+    // starts empty, resolving nothing, and says so; when the read ends it
+    // is told (on the read's thread) and takes in what a read in time gives.
+    void readPastTheBound()
+    {
+        QSemaphore release;
+        FontSystemTestAccess::setReadStarts([&release] { release.acquire(); });
+        const auto unhook = qScopeGuard([&] {
+            release.release(10);
+            FontSystemTestAccess::setReadStarts({});
+        });
+        FaceCatalogue late(50);
+        QVERIFY(!late.isRead());
+        QVERIFY(late.names().isEmpty());
+        QCOMPARE(late.faceCount(), 0);
+        QCOMPARE(late.resolve(QStringLiteral("DejaVu Sans"), false, false).face, -1);
+        QVERIFY(!late.takeInRead());
+        std::atomic<bool> told = false;
+        late.whenRead([&told] { told = true; });
+        release.release();
+        QTRY_VERIFY(told);
+        QVERIFY(late.takeInRead());
+        QVERIFY(late.isRead());
+        FontSystemTestAccess::setReadStarts({});
+        FaceCatalogue inTime;
+        QCOMPARE(late.names(), inTime.names());
+        QCOMPARE(late.resolve(QStringLiteral("DejaVu Sans"), false, false),
+                 inTime.resolve(QStringLiteral("DejaVu Sans"), false, false));
+        QVERIFY(late.resolve(QStringLiteral("DejaVu Sans"), false, false).face >= 0);
     }
 
     // A name no face carries falls back to a real face without trouble.

@@ -13,7 +13,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QElapsedTimer>
+#include <QSemaphore>
 #include <QSet>
+#include <QThread>
 #include <QTest>
 
 #include <cmath>
@@ -662,6 +665,56 @@ private slots:
         for (const SampleRequest &r : rows)
             QVERIFY2(drawsAlike(plain, ahead, r, QSize(200, 30), 2), qPrintable(r.text));
         QVERIFY(ahead.faces().openCount() <= FaceCache::MaxFaces);
+    }
+
+    // A helper held up opening a face (a file on a mount that does not
+    // answer): drawing waits for it no longer than the bound, the face then
+    // counts as one that cannot be opened, the other faces draw as without,
+    // and what the helper makes when it goes on is dropped.
+    void heldUpHelperIsNotWaitedFor()
+    {
+        FontSystem &fs = FontSystem::instance();
+        TextEngine plain, ahead;
+        TextEngineTestAccess::setThreads(plain, 1);
+        TextEngineTestAccess::setThreads(ahead, 3);
+        const SampleFace held = *fs.textFace(sample(QStringLiteral("DejaVu Serif"), 27), 96);
+        const SampleFace other = *fs.textFace(sample(QStringLiteral("DejaVu Sans"), 27), 96);
+        QSemaphore entered, release;
+        const Qt::HANDLE drawing = QThread::currentThreadId();
+        TextEngineTestAccess::setJobStarts([&](int face) {
+            if (face == held.id && QThread::currentThreadId() != drawing) {
+                entered.release();
+                release.acquire();
+            }
+        });
+        const auto unhook = qScopeGuard([&] {
+            release.release(100);
+            TextEngineTestAccess::setJobStarts({});
+        });
+        const std::vector<SampleRequest> rows{{held, QStringLiteral("Held up"), 2, 0, 300},
+                                              {other, QStringLiteral("Goes on"), 2, 0, 300}};
+        ahead.begin();
+        ahead.submit(rows);
+        QVERIFY(entered.tryAcquire(1, 10000));
+        QElapsedTimer timer;
+        timer.start();
+        QImage img(300, 40, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter p(&img);
+            QVERIFY(!ahead.draw(p, held, 2, 0, rows[0].text, {Qt::black, {}, false, false, RenderTarget::Screen}));
+        }
+        ahead.finish();
+        QVERIFY2(timer.elapsed() < TextEngineTestAccess::SettleBoundMs * 3, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(ahead.faces().hasFailed(held.id));
+        QVERIFY(drawsAlike(plain, ahead, rows[1], QSize(300, 40), 2));
+
+        // A new session meanwhile, then the helper goes on and ends: its
+        // face is closed on its own thread and nothing of it is taken in.
+        ahead.prepare({{other, QStringLiteral("Next paint"), 2, 0, 300}});
+        release.release();
+        QTRY_COMPARE(ahead.faces().openCount(), 1);
+        QVERIFY(drawsAlike(plain, ahead, rows[1], QSize(300, 40), 2));
     }
 
     // A canvas gathers what it would draw where it would draw it: the
