@@ -72,7 +72,7 @@ void TMainForm::FormCreate()
     }
     TitleBarKeeper::watch(this);
 
-    loadFontList();
+    narrowing().loadAll();
 }
 
 void TMainForm::FormDestroy()
@@ -209,33 +209,13 @@ void TMainForm::remeasureList()
     emit viewRefreshed(QStringLiteral("Measure"));
 }
 
-void TMainForm::loadFontList()
-{
-    narrowing().loadAll();
-    FontSystem &fonts = FontSystem::instance();
-    if (fonts.fontsRead())
-        return;
-    StatusPanel0->setText(readingText());
-    if (!m_awaitingFonts) {
-        m_awaitingFonts = true;
-        fonts.whenFontsRead([form = QPointer<TMainForm>(this)] {
-            if (form)
-                form->fontsArrived();
-        });
-    }
-}
-
 // The fonts read after the window opened: the interface font resolves to its
 // face now, and the list holds every family.
 void TMainForm::fontsArrived()
 {
-    m_awaitingFonts = false;
     const QFont uiFont = FontSystem::instance().qfont(FontSpec::interfaceFont(), m_measureCanvas.dpiY());
     QApplication::setFont(uiFont);
     setFont(uiFont);
-    loadFontList();
-    CharsPaintBox->repaintNow();
-    FontPaintBox->repaintNow();
 }
 
 void TMainForm::UpdateFontsItemClick()
@@ -243,7 +223,7 @@ void TMainForm::UpdateFontsItemClick()
     // fontconfig reads its folders again: fonts installed or removed since
     // are in the list or gone.
     FontSystem::instance().reloadFonts();
-    loadFontList();
+    narrowing().loadAll();
     CharsPaintBox->repaintNow();
     FontPaintBox->repaintNow();
 }

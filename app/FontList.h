@@ -219,12 +219,9 @@ private:
     // The list showing all fonts again, the caret on the family when it is
     // there and the rows around it in view; the views follow.
     void showFamily(const QString &family);
-    void loadFontList();
-    // Panel 0 while fontconfig is still reading the installed fonts past the
-    // start: the list is empty, and fills when the read ends.
-    static QString readingText() { return QStringLiteral("Reading fonts..."); }
+    // The installed fonts read after the window opened: the interface font
+    // resolves to its face now.
     void fontsArrived();
-    bool m_awaitingFonts = false;
     CharMapPane &charMapPane() { return *m_charMap; }
     CharMapPane::MapFont mapFont() const;
     // Renders ahead, within `batch`, what the list, the pane and the map are

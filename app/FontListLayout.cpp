@@ -459,7 +459,7 @@ void TMainForm::buildPanes()
                                                SelectedFontsItem, SelectedFontsButton, SampleFontsItem, FontFinder,
                                                SampleFontsTimer},
                         ListNarrowing::Follow{caretViews, [this] { updateFontFileItems(); },
-                                              [this] { return FSampleText; }});
+                                              [this] { return FSampleText; }, [this] { fontsArrived(); }});
 
     SubSplitter = new PaneSplitter(AllFontsBox, CharMap);
     SubSplitter->setObjectName(QStringLiteral("SubSplitter"));

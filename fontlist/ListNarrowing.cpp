@@ -5,10 +5,12 @@
 #include "platform/Application.h"
 #include "platform/ElidedLabel.h"
 #include "platform/OwnerDrawListBox.h"
+#include "text/FontSystem.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 ListNarrowing::ListNarrowing(const Widgets &w, Follow follow) : m_w(w), m_follow(std::move(follow))
@@ -33,6 +35,22 @@ void ListNarrowing::refill(const QStringList &entries, const QString &countText,
 void ListNarrowing::loadAll()
 {
     refill(FontListContent::installed(), foundText());
+    FontSystem &fonts = FontSystem::instance();
+    if (fonts.fontsRead())
+        return;
+    m_w.countPanel->setText(readingText());
+    if (m_awaitingFonts)
+        return;
+    m_awaitingFonts = true;
+    fonts.whenFontsRead([this, list = QPointer<OwnerDrawListBox>(m_w.list)] {
+        if (!list)
+            return;
+        m_awaitingFonts = false;
+        if (m_follow.fontsArrived)
+            m_follow.fontsArrived();
+        loadAll();
+        m_follow.caretViews();
+    });
 }
 
 void ListNarrowing::showAll()

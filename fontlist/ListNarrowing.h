@@ -45,6 +45,9 @@ public:
         std::function<void()> refilled;
         // The text the list is narrowed to once typing pauses.
         std::function<QString()> sampleText;
+        // The installed fonts read after the window opened (their read
+        // outlasted its bound), before the list is loaded with them.
+        std::function<void()> fontsArrived;
     };
 
     // Takes over the find box's and the pause's events.
@@ -55,11 +58,15 @@ public:
     // The count panel's texts; %1 is the number of entries.
     static QString foundText() { return QStringLiteral("Found %1 font(s)"); }
     static QString selectedText() { return QStringLiteral("Selected %1 font(s)"); }
+    // While fontconfig is still reading the installed fonts past the start:
+    // the list is empty, and fills when the read ends.
+    static QString readingText() { return QStringLiteral("Reading fonts..."); }
 
     // A refill ends the find box and the narrowing to the sample text; the
     // caret goes to `caret`'s row, or the first.
     void refill(const QStringList &entries, const QString &countText, const QString &caret = {});
-    // Every installed family, the commands left as they are.
+    // Every installed family, the commands left as they are; while the
+    // fonts are still being read, none, and all of them once they are.
     void loadAll();
 
     // All Fonts.
@@ -90,4 +97,5 @@ private:
     Widgets m_w;
     Follow m_follow;
     SampleCoverage m_coverage;
+    bool m_awaitingFonts = false;
 };
