@@ -140,13 +140,16 @@ def main_frame(app):
 
 
 def current_font(app, family):
-    """The status bar's font panel (its last label) and the sample pane's name."""
+    """The status bar's font panel (the label after "Found N font(s)") and
+    the sample pane's name."""
     frame = main_frame(app)
     def shown():
         everything = nodes(frame)
-        labels = [n.name for n in everything if n.getRoleName() == "label"]
+        labels = [n.name or "" for n in everything if n.getRoleName() == "label"]
+        counts = [i for i, name in enumerate(labels) if re.match(r"^Found \d+ font", name)]
+        panel = labels[counts[0] + 1] if counts and counts[0] + 1 < len(labels) else None
         pane = any(n.name == family and n.getRoleName() == "filler" for n in everything)
-        return (labels[-1] if labels else None, pane)
+        return (panel, pane)
     found = wait_for("font", lambda: shown() == (family, True), 20)
     if not found:
         fail("the current font is not %r: status %r, pane named by it: %r" % ((family,) + shown()))

@@ -69,7 +69,7 @@ shows "relative path" "Opened Cff" fonts/OpenedCff.otf
 case="bad files"
 start "$fonts/NotAFont.ttf" "$fonts/OpenedTrueType.ttf" "$fonts/Truncated.ttf"
 /usr/bin/python3 "$here/read_accessibility.py" error \
-  "Cannot open 'NotAFont.ttf': not a font file" "Cannot open 'Truncated.ttf'" >>"$log" || fail "the error box"
+  "Cannot open 'NotAFont.ttf': not a font file" "Cannot open 'Truncated.ttf': a damaged font file" >>"$log" || fail "the error box"
 /usr/bin/python3 "$here/read_accessibility.py" current "Opened TrueType" >>"$log" || fail "the good file not shown"
 stop
 echo "ok"
