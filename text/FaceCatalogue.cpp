@@ -95,6 +95,11 @@ FaceCatalogue::FaceCatalogue()
     load(FcConfigReference(nullptr));
 }
 
+FaceCatalogue::FaceCatalogue(FcConfig *config)
+{
+    load(config);
+}
+
 FaceCatalogue::~FaceCatalogue()
 {
     for (Family &fam : m_families)
@@ -612,26 +617,23 @@ FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFile
 {
     // A new config reads the configuration files and the font folders
     // again, each folder's cache where it is still current.
-    m_config = FcInitLoadConfigAndFonts();
-    if (!m_config)
+    FcConfig *config = FcInitLoadConfigAndFonts();
+    if (!config)
         return;
     QByteArrayList kept;
     for (const QByteArray &file : std::as_const(m_appFiles))
-        if (FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(file.constData())))
+        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8 *>(file.constData())))
             kept.append(file);
     m_appFiles = kept;
+    m_built.reset(new FaceCatalogue(config));
 }
 
-FaceCatalogue::Fresh::~Fresh()
-{
-    if (m_config)
-        FcConfigDestroy(m_config);
-}
+FaceCatalogue::Fresh::~Fresh() = default;
 
-void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
+std::vector<int> FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
 {
-    if (!fresh || !fresh->m_config)
-        return;
+    if (!fresh || !fresh->m_built || !fresh->m_built->m_config)
+        return {};
     takeInLookups();
     m_lookups.clear();
 
@@ -659,8 +661,16 @@ void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
 
     FcConfig *previous = m_config;
     m_appFiles = fresh->m_appFiles;
-    FcConfig *config = std::exchange(fresh->m_config, nullptr);
-    load(config);
+    FaceCatalogue &built = *fresh->m_built;
+    m_config = std::exchange(built.m_config, nullptr);
+    m_faces = std::move(built.m_faces);
+    m_families = std::move(built.m_families);
+    built.m_families.clear();   // their sets are ours now
+    m_familyByName = std::move(built.m_familyByName);
+    m_familyByKey = std::move(built.m_familyByKey);
+    m_names = std::move(built.m_names);
+    m_qtFamilies = std::move(built.m_qtFamilies);
+    m_appSeen = built.m_appSeen;
 
     // The new faces in their old places; those that are new after them.
     std::vector<FaceRecord> loaded = std::move(m_faces);
@@ -693,4 +703,5 @@ void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
     FcConfigSetCurrent(m_config);
     if (previous)
         FcConfigDestroy(previous);
+    return place;
 }

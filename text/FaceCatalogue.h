@@ -120,16 +120,25 @@ public:
         ~Fresh();
         Fresh(const Fresh &) = delete;
         Fresh &operator=(const Fresh &) = delete;
+        // What was read, until reload() takes it; null when fontconfig failed.
+        const FaceCatalogue *catalogue() const { return m_built.get(); }
 
     private:
         friend class FaceCatalogue;
-        FcConfig *m_config = nullptr;
         QByteArrayList m_appFiles;
+        // The faces, families and names of the new config, built where the
+        // fonts were read, so that taking them in is only a swap and a
+        // renumbering; owns the config until then.
+        std::unique_ptr<FaceCatalogue> m_built;
     };
-    // No lookup may be running.
-    void reload(std::unique_ptr<Fresh> fresh);
+    // No lookup may be running. Returns the number each face of the fresh
+    // catalogue has from now on (empty when nothing was taken in).
+    std::vector<int> reload(std::unique_ptr<Fresh> fresh);
 
 private:
+    // A catalogue of the given config (owned from here on), or of none.
+    explicit FaceCatalogue(FcConfig *config);
+
     struct Family {
         std::vector<int> faces;     // empty: a name no face carries
         FcFontSet *set = nullptr;   // those faces, for FcFontSetMatch
