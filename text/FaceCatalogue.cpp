@@ -62,9 +62,16 @@ QString familyKey(QStringView name)
     return k;
 }
 
+// One allocation a key: a reload makes one for each of 10,000 faces on the
+// main thread.
 QByteArray fileKey(const char *file, int index)
 {
-    return QByteArray(file) + '\0' + QByteArray::number(index);
+    const qsizetype length = qsizetype(std::strlen(file));
+    QByteArray key(length + 1 + qsizetype(sizeof index), Qt::Uninitialized);
+    std::memcpy(key.data(), file, std::size_t(length));
+    key[length] = '\0';
+    std::memcpy(key.data() + length + 1, &index, sizeof index);
+    return key;
 }
 
 FaceCatalogue::Rendering renderingOf(FcPattern *m)
