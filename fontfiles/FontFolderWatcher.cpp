@@ -66,7 +66,7 @@ void FontFolderWatcher::read()
         return;
     }
     m_readWith = OpenedFonts::instance().files();
-    m_thread = QThread::create([this, files = m_readWith] { m_fresh = FontSystem::readFonts(files); });
+    m_thread = QThread::create([this, reader = FontSystem::instance().fontReader(m_readWith)] { m_fresh = reader(); });
     connect(m_thread, &QThread::finished, this, &FontFolderWatcher::finished, Qt::QueuedConnection);
     m_thread->start(QThread::LowPriority);
 }

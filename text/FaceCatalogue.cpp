@@ -577,6 +577,7 @@ QStringList FaceCatalogue::addFile(const QByteArray &file)
         addNew(application->fonts[i], true);
     m_appSeen = application ? application->nfont : 0;
     sortNames();
+    ++m_generation;
 
     // The names the file's faces are listed under, installed or opened.
     QStringList families;
@@ -620,7 +621,19 @@ QStringList FaceCatalogue::fontDirs() const
     return dirs;
 }
 
-FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFiles)
+std::shared_ptr<const FaceCatalogue::Places> FaceCatalogue::places() const
+{
+    auto places = std::make_shared<Places>();
+    places->byFile.reserve(faceCount());
+    for (int i = 0; i < faceCount(); ++i)
+        places->byFile.insert(fileKey(m_faces[std::size_t(i)].file, m_faces[std::size_t(i)].index), i);
+    places->faces = faceCount();
+    places->generation = m_generation;
+    return places;
+}
+
+FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles, std::shared_ptr<const Places> places)
+    : m_appFiles(appFiles), m_places(std::move(places))
 {
     // A new config reads the configuration files and the font folders
     // again, each folder's cache where it is still current.
@@ -633,6 +646,20 @@ FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFile
             kept.append(file);
     m_appFiles = kept;
     m_built.reset(new FaceCatalogue(config));
+    if (!m_places)
+        return;
+    // Each face at the number of the face of the same file and index, the
+    // first to come taking it; the others after the known ones.
+    std::vector<bool> taken(std::size_t(m_places->faces));
+    m_oldNumber.resize(m_built->m_faces.size(), -1);
+    for (std::size_t i = 0; i < m_built->m_faces.size(); ++i) {
+        const FaceRecord &f = m_built->m_faces[i];
+        const auto it = m_places->byFile.constFind(fileKey(f.file, f.index));
+        if (it != m_places->byFile.constEnd() && !taken[std::size_t(*it)]) {
+            taken[std::size_t(*it)] = true;
+            m_oldNumber[i] = *it;
+        }
+    }
 }
 
 FaceCatalogue::Fresh::~Fresh() = default;
@@ -646,11 +673,16 @@ std::vector<int> FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
 
     // Faces keep their numbers by file and index: the caches keyed on them
     // stay right, and a face whose file went is in no family.
+    // Numbered on the reading thread when nothing changed since its start.
+    const bool numbered = fresh->m_places && fresh->m_places->generation == m_generation
+        && fresh->m_places->faces == faceCount() && fresh->m_oldNumber.size() == fresh->m_built->m_faces.size();
+    ++m_generation;
     QHash<QByteArray, int> old;
     std::vector<bool> live(m_faces.size());
     for (int i = 0; i < faceCount(); ++i) {
         FaceRecord &f = m_faces[std::size_t(i)];
-        old.insert(fileKey(f.file, f.index), i);
+        if (!numbered)
+            old.insert(fileKey(f.file, f.index), i);
         live[std::size_t(i)] = f.pattern != nullptr;
     }
     std::vector<FaceRecord> previousFaces = std::move(m_faces);
@@ -686,10 +718,16 @@ std::vector<int> FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
         f.pattern = nullptr;
     std::vector<int> place(loaded.size());
     for (std::size_t i = 0; i < loaded.size(); ++i) {
-        const auto it = old.constFind(fileKey(loaded[i].file, loaded[i].index));
-        if (it != old.constEnd() && !m_faces[std::size_t(*it)].pattern) {
-            place[i] = *it;
-            m_faces[std::size_t(*it)] = loaded[i];
+        int at = -1;
+        if (numbered) {
+            at = fresh->m_oldNumber[i];
+        } else if (const auto it = old.constFind(fileKey(loaded[i].file, loaded[i].index));
+                   it != old.constEnd() && !m_faces[std::size_t(*it)].pattern) {
+            at = *it;
+        }
+        if (at >= 0) {
+            place[i] = at;
+            m_faces[std::size_t(at)] = loaded[i];
         } else {
             place[i] = int(m_faces.size());
             m_faces.push_back(loaded[i]);

@@ -114,9 +114,19 @@ public:
     // files among them: on any thread, and taken in here by reload(). A face
     // keeps its number while its file and index stay; one whose file went
     // is left out of every family.
+    // The faces' numbers by file and index as they are now (gone ones too),
+    // taken here for a fresh read to number its faces by on its own thread;
+    // reload() numbers them itself when the catalogue changed since.
+    struct Places {
+        QHash<QByteArray, int> byFile;
+        int faces = 0;
+        std::uint64_t generation = 0;
+    };
+    std::shared_ptr<const Places> places() const;
+
     class Fresh {
     public:
-        explicit Fresh(const QByteArrayList &appFiles);
+        explicit Fresh(const QByteArrayList &appFiles, std::shared_ptr<const Places> places = {});
         ~Fresh();
         Fresh(const Fresh &) = delete;
         Fresh &operator=(const Fresh &) = delete;
@@ -130,6 +140,8 @@ public:
         // fonts were read, so that taking them in is only a swap and a
         // renumbering; owns the config until then.
         std::unique_ptr<FaceCatalogue> m_built;
+        std::shared_ptr<const Places> m_places;
+        std::vector<int> m_oldNumber;   // of each built face: the number it takes over, or -1
     };
     // No lookup may be running. Returns the number each face of the fresh
     // catalogue has from now on (empty when nothing was taken in).
@@ -197,4 +209,5 @@ private:
 
     QString m_defaultName;
     bool m_defaultKnown = false;
+    std::uint64_t m_generation = 0;   // one more at each change of the faces
 };

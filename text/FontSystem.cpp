@@ -487,13 +487,33 @@ QStringList FontSystem::installedFiles(const QString &family) const
     return d->catalogue.installedFiles(family);
 }
 
+namespace {
+
+std::shared_ptr<FontSystem::FreshFonts> readFontsNumbered(const QStringList &openedFiles,
+                                                          std::shared_ptr<const FaceCatalogue::Places> places);
+
+} // namespace
+
 std::shared_ptr<FontSystem::FreshFonts> FontSystem::readFonts(const QStringList &openedFiles)
+{
+    return readFontsNumbered(openedFiles, nullptr);
+}
+
+std::function<std::shared_ptr<FontSystem::FreshFonts>()> FontSystem::fontReader(const QStringList &openedFiles) const
+{
+    return [openedFiles, places = d->catalogue.places()] { return readFontsNumbered(openedFiles, places); };
+}
+
+namespace {
+
+std::shared_ptr<FontSystem::FreshFonts> readFontsNumbered(const QStringList &openedFiles,
+                                                          std::shared_ptr<const FaceCatalogue::Places> places)
 {
     QByteArrayList files;
     for (const QString &file : openedFiles)
         files.append(QFile::encodeName(file));
-    auto fresh = std::make_shared<FreshFonts>();
-    fresh->fresh = std::make_unique<FaceCatalogue::Fresh>(files);
+    auto fresh = std::make_shared<FontSystem::FreshFonts>();
+    fresh->fresh = std::make_unique<FaceCatalogue::Fresh>(files, std::move(places));
     if (const FaceCatalogue *read = fresh->fresh->catalogue()) {
         fresh->stamps.reserve(std::size_t(read->faceCount()));
         for (int i = 0; i < read->faceCount(); ++i)
@@ -501,6 +521,8 @@ std::shared_ptr<FontSystem::FreshFonts> FontSystem::readFonts(const QStringList 
     }
     return fresh;
 }
+
+} // namespace
 
 void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
 {
