@@ -4,11 +4,14 @@
 #include "dialogs/AboutUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
+#include "platform/Errors.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
 #include "platform/SessionEnd.h"
 #include "platform/SystemMetrics.h"
 #include "text/ProcessSettings.h"
+
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,9 +56,19 @@ int main(int argc, char **argv)
     FirstPaintProbe::installIfRequested(mainForm.get());
     mainForm->show();
     // The font files named on the command line, after the toolkit took its
-    // own arguments; those that cannot be opened are named in one box.
-    if (const QStringList files = CommandLine::files(argc, argv); !files.isEmpty())
-        Application::guard([&] { mainForm->openFontFiles(files); });
+    // own arguments, so that the first paint shows them; those that cannot
+    // be opened are named in one box, shown once the event loop runs: a box
+    // shown before it would outlive a SIGTERM (quitting ends only running
+    // loops) and keep the program alive with no window.
+    if (const QStringList files = CommandLine::files(argc, argv); !files.isEmpty()) {
+        try {
+            mainForm->openFontFiles(files);
+        } catch (const QuorvelError &e) {
+            QTimer::singleShot(0, &app, [text = e.message()] { Application::showError(text); });
+        } catch (const std::exception &e) {
+            QTimer::singleShot(0, &app, [text = QString::fromLocal8Bit(e.what())] { Application::showError(text); });
+        }
+    }
     const int result = app.exec();
     fonts.saveMetricsCache(false);
 

@@ -40,7 +40,16 @@
 //     (auto-repeat), posted from another thread as a keyboard would deliver
 //     them however busy the program is; from the last key's release until
 //     the event loop is idle (every key handled, every paint done).
-// --only takes a comma-separated subset of first,list,page,hold.
+// first_paint_file: the same start with a font file named on the command
+// line (one no set installs), the starts with and without it taking turns.
+// The follow figures run in one child with the set and a folder of its own
+// that fontconfig reads as well:
+//   follow_add: a font file renamed into that folder until the list shows
+//     its family; follow_remove: the file removed until the list has lost it;
+//   follow_add_gap, follow_remove_gap: the longest lateness of a 5 ms
+//     repeating timer meanwhile, the longest an event of the main thread
+//     waited while the fonts were read again and the list refilled.
+// --only takes a comma-separated subset of first,list,page,hold,follow.
 // --desktop-rules runs every figure with the set's fonts.conf plus the
 // system's /etc/fonts/conf.d, as a desktop configures fontconfig (its rules
 // make every match several times dearer): written as fonts-desktop.conf
@@ -71,6 +80,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -295,30 +305,47 @@ QString withDesktopRules(const QString &conf)
     return desktop;
 }
 
+// A font file no set installs, opened from the command line.
+const char *const OpenedFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
 void firstPaint(int n, const QString &conf, const QString &program, int runs)
 {
-    std::vector<double> times, reported;
+    std::vector<double> times, reported, withFile;
     std::vector<double> peaks;
+    const bool fileThere = QFileInfo::exists(QString::fromLatin1(OpenedFontFile));
+    // The starts with and without the file take turns, so that a change in
+    // the machine's load falls on both alike.
     for (int i = 0; i <= runs; ++i) {   // the first run warms the caches
-        QTemporaryDir home;
-        QStringList env = runEnvironment(conf, home.path());
-        env << QStringLiteral("QUORVEL_BENCH_EXIT_AFTER_PAINT=1");
-        const ChildRun r = runChild(program, {}, env, 120000);
-        if (!r.ok) {
-            std::fprintf(stderr, "first paint run failed (%d families): %s\n", n, r.output.constData());
-            return;
+        for (const bool file : {false, true}) {
+            if (file && !fileThere)
+                continue;
+            QTemporaryDir home;
+            QStringList env = runEnvironment(conf, home.path());
+            env << QStringLiteral("QUORVEL_BENCH_EXIT_AFTER_PAINT=1");
+            const QStringList args = file ? QStringList{QString::fromLatin1(OpenedFontFile)} : QStringList{};
+            const ChildRun r = runChild(program, args, env, 120000);
+            if (!r.ok) {
+                std::fprintf(stderr, "first paint run failed (%d families): %s\n", n, r.output.constData());
+                return;
+            }
+            if (i == 0)
+                continue;
+            if (file) {
+                withFile.push_back(r.untilFirstLineMs);
+                continue;
+            }
+            times.push_back(r.untilFirstLineMs);
+            const int at = r.output.indexOf("first_paint_ms=");
+            if (at >= 0)
+                reported.push_back(r.output.mid(at + 15).split(' ').value(0).toDouble());
+            peaks.push_back(r.maxRssKb / 1024.0);
         }
-        if (i == 0)
-            continue;
-        times.push_back(r.untilFirstLineMs);
-        const int at = r.output.indexOf("first_paint_ms=");
-        if (at >= 0)
-            reported.push_back(r.output.mid(at + 15).split(' ').value(0).toDouble());
-        peaks.push_back(r.maxRssKb / 1024.0);
     }
     report(n, "first_paint", stats(times));
     report(n, "first_paint_reported", stats(reported));
     report(n, "first_paint_peak", stats(peaks), "mb");
+    if (!withFile.empty())
+        report(n, "first_paint_file", stats(withFile));
     if (noMetricsCache)
         return;
     // The metrics cache the runs left: its size, and reading it (settled
@@ -527,6 +554,85 @@ int listChild(int n, int runs, bool saveShots)
     return 0;
 }
 
+// A font installed and removed while the list shows the set, as another
+// program would (written beside the watched folder, then renamed into it):
+// until the list shows it and until it is gone again, with the longest wait
+// of a 5 ms repeating timer meanwhile, the longest any event of the main
+// thread waited. Prints follow_add_ms=..., follow_remove_ms=...,
+// follow_add_gap_ms=..., follow_remove_gap_ms=... (every run's).
+int followChild(const QString &folder, int runs)
+{
+    ChildApp args;
+    Application app(args.argc, args.argv);
+    app.setFont(FontSystem::instance().qfont(FontSpec::interfaceFont(), 96));
+    TMainForm w;
+    if (!showWindow(w))
+        return 1;
+    OwnerDrawListBox *list = w.AllFontsBox;
+    const QString family = QStringLiteral("DejaVu Serif");
+    const QString staged = folder + QStringLiteral("/../staged.ttf");
+    const QString installed = folder + QStringLiteral("/DejaVuSerif.ttf");
+    if (list->items().contains(family)) {
+        std::fprintf(stderr, "%s is installed already\n", qPrintable(family));
+        return 1;
+    }
+
+    // Runs the event loop until shows() (checked every 5 ms) holds; the time
+    // it took and the timer's longest lateness, or -1 when it never held.
+    auto until = [&](const std::function<bool()> &shows, double &gap) {
+        constexpr int TickMs = 5;
+        QEventLoop loop;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(TickMs);
+        const double start = nowMs();
+        double last = start, took = -1;
+        gap = 0;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const double now = nowMs();
+            gap = std::max(gap, now - last - TickMs);
+            last = now;
+            if (shows()) {
+                took = now - start;
+                loop.quit();
+            } else if (now - start > 30000) {
+                loop.quit();
+            }
+        });
+        tick.start();
+        loop.exec();
+        return took;
+    };
+
+    QByteArray add = "follow_add_ms=", remove = "follow_remove_ms=", addGap = "follow_add_gap_ms=",
+               removeGap = "follow_remove_gap_ms=";
+    for (int i = 0; i < runs; ++i) {
+        const QByteArray comma = i ? "," : "";
+        if (!QFile::copy(QString::fromLatin1(OpenedFontFile), staged))
+            return 1;
+        double gap = 0;
+        if (::rename(QFile::encodeName(staged).constData(), QFile::encodeName(installed).constData()) != 0)
+            return 1;
+        const double added = until([&] { return list->items().contains(family); }, gap);
+        if (added < 0) {
+            std::fprintf(stderr, "the installed font never showed\n");
+            return 1;
+        }
+        add += comma + QByteArray::number(added, 'f', 1);
+        addGap += comma + QByteArray::number(gap, 'f', 1);
+        QFile::remove(installed);
+        const double removed = until([&] { return !list->items().contains(family); }, gap);
+        if (removed < 0) {
+            std::fprintf(stderr, "the removed font never left the list\n");
+            return 1;
+        }
+        remove += comma + QByteArray::number(removed, 'f', 1);
+        removeGap += comma + QByteArray::number(gap, 'f', 1);
+    }
+    std::printf("%s\n%s\n%s\n%s\n", add.constData(), addGap.constData(), remove.constData(), removeGap.constData());
+    return 0;
+}
+
 // Page Down from the top of the list to its end, one press at a time, each
 // timed until the event loop is idle. Prints page_ms=... and page_cpu_ms=...
 // (every press, wall clock and this thread's CPU time) and peak_kb=... after
@@ -669,6 +775,54 @@ void pagingFigures(int n, const QString &self, const QString &conf, int runs)
     report(n, "peak_after_paging", stats(peaks), "mb");
 }
 
+// The set's fonts.conf with a folder of the run's own added, empty at the
+// start; that folder in `folder`.
+QString withOwnFolder(const QString &conf, const QString &dir, QString &folder)
+{
+    folder = dir + QStringLiteral("/fonts");
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString own = dir + QStringLiteral("/fonts.conf");
+    QFile out(own);
+    const QByteArray text = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                            "<fontconfig>\n  <include>" + QFile::encodeName(conf) + "</include>\n  <dir>"
+                          + QFile::encodeName(folder) + "</dir>\n</fontconfig>\n";
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size())
+        return {};
+    return own;
+}
+
+void followFigures(int n, const QString &self, const QString &conf, int runs)
+{
+    QTemporaryDir home, fonts;
+    QString folder;
+    const QString own = withOwnFolder(conf, fonts.path(), folder);
+    if (own.isEmpty() || !QFileInfo::exists(QString::fromLatin1(OpenedFontFile)))
+        return;
+    QStringList env = runEnvironment(own, home.path());
+    // The set's cache folder, not the run's own: the metrics cache the
+    // other figures left serves this child too.
+    env.replaceInStrings(QRegularExpression(QStringLiteral("^XDG_CACHE_HOME=.*")),
+                         QStringLiteral("XDG_CACHE_HOME=") + QFileInfo(conf).absolutePath() + QStringLiteral("/xdg-cache"));
+    settleFontFiles(conf, coldFiles);   // runChild settles only the run's own folder
+    const ChildRun r = runChild(self, {QStringLiteral("--follow-child"), folder, QStringLiteral("--runs"),
+                                       QString::number(runs)}, env, 600000);
+    if (!r.ok) {
+        std::fprintf(stderr, "follow run failed for %d families\n", n);
+        return;
+    }
+    for (const char *key : {"follow_add_ms", "follow_add_gap_ms", "follow_remove_ms", "follow_remove_gap_ms"}) {
+        std::vector<double> v;
+        for (const QByteArray &line : r.output.split('\n'))
+            if (line.startsWith(QByteArray(key) + '='))
+                for (const QByteArray &x : line.mid(int(std::strlen(key)) + 1).split(','))
+                    v.push_back(x.toDouble());
+        QByteArray figure(key);
+        figure.chop(3);   // "_ms"
+        report(n, figure.constData(), stats(v));
+    }
+}
+
 void holdFigures(int n, const QString &self, const QString &conf, int runs)
 {
     std::vector<double> idleMs, paints;
@@ -699,8 +853,9 @@ int main(int argc, char **argv)
     QString setsDir = QStringLiteral("/tmp/quorvel-fontsets");
     std::vector<int> sizes;
     int childN = 0;
-    QString child;
-    QStringList only{QStringLiteral("first"), QStringLiteral("list"), QStringLiteral("page"), QStringLiteral("hold")};
+    QString child, followFolder;
+    QStringList only{QStringLiteral("first"), QStringLiteral("list"), QStringLiteral("page"), QStringLiteral("hold"),
+                      QStringLiteral("follow")};
     bool desktopRules = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -714,6 +869,8 @@ int main(int argc, char **argv)
             childN = std::atoi(argv[++i]);
         else if (a == QLatin1String("--page-child") || a == QLatin1String("--hold-child"))
             child = a;
+        else if (a == QLatin1String("--follow-child") && i + 1 < argc)
+            followFolder = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--only") && i + 1 < argc)
             only = QString::fromLocal8Bit(argv[++i]).split(QLatin1Char(','));
         else if (a == QLatin1String("--desktop-rules"))
@@ -737,6 +894,8 @@ int main(int argc, char **argv)
         return pageChild();
     if (child == QLatin1String("--hold-child"))
         return holdChild();
+    if (!followFolder.isEmpty())
+        return followChild(followFolder, runs);
     if (sizes.empty())
         sizes = {200, 1000, 5000, 10000};
 
@@ -773,6 +932,8 @@ int main(int argc, char **argv)
             pagingFigures(n, self, conf, runs);
         if (only.contains(QLatin1String("hold")))
             holdFigures(n, self, conf, runs);
+        if (only.contains(QLatin1String("follow")))
+            followFigures(n, self, conf, runs);
     }
     return 0;
 }

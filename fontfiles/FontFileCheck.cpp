@@ -70,6 +70,26 @@ bool freeTypeOpens(int fd, qint64 size)
     return opened;
 }
 
+// Whether the file starts as a font file of a kind FreeType reads does: then
+// one it cannot open is damaged (cut short, say), not some other file.
+bool looksLikeFont(int fd)
+{
+    unsigned char head[9] = {};
+    ssize_t got;
+    do
+        got = ::pread(fd, head, sizeof head, 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 4)
+        return false;
+    static const char *const tags[] = {"\x00\x01\x00\x00", "OTTO", "true", "typ1", "ttcf", "wOFF", "wOF2", "\x01" "fcp"};
+    for (const char *tag : tags)
+        if (std::memcmp(head, tag, 4) == 0)
+            return true;
+    // Type 1 (text or PFB segments) and BDF.
+    return (head[0] == '%' && head[1] == '!') || (head[0] == 0x80 && head[1] == 0x01)
+        || (got == sizeof head && std::memcmp(head, "STARTFONT", 9) == 0);
+}
+
 } // namespace
 
 QString FontFileCheck::problem(const QString &path)
@@ -93,7 +113,7 @@ QString FontFileCheck::problem(const QString &path)
     else if (st.st_size > MaxBytes)
         why = QStringLiteral("too large for a font file");
     else if (!freeTypeOpens(fd, st.st_size))
-        why = QStringLiteral("not a font file, or a damaged one");
+        why = looksLikeFont(fd) ? QStringLiteral("a damaged font file") : QStringLiteral("not a font file");
     ::close(fd);
     return why;
 }

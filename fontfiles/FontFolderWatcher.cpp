@@ -72,7 +72,7 @@ void FontFolderWatcher::read()
     }
     m_readWith = OpenedFonts::instance().files();
     m_read = std::make_shared<std::shared_ptr<FontSystem::FreshFonts>>();
-    m_thread = QThread::create([read = m_read, files = m_readWith] { *read = FontSystem::readFonts(files); });
+    m_thread = QThread::create([read = m_read, reader = FontSystem::instance().fontReader(m_readWith)] { *read = reader(); });
     connect(m_thread, &QThread::finished, this, &FontFolderWatcher::finished, Qt::QueuedConnection);
     m_thread->start(QThread::LowPriority);
 }

@@ -60,9 +60,16 @@ bool sameLang(const char *a, const char *b)
     return std::strcmp(a ? a : "", b ? b : "") == 0;
 }
 
+// One allocation a key: a reload makes one for each of 10,000 faces on the
+// main thread.
 QByteArray fileKey(const char *file, int index)
 {
-    return QByteArray(file) + '\0' + QByteArray::number(index);
+    const qsizetype length = qsizetype(std::strlen(file));
+    QByteArray key(length + 1 + qsizetype(sizeof index), Qt::Uninitialized);
+    std::memcpy(key.data(), file, std::size_t(length));
+    key[length] = '\0';
+    std::memcpy(key.data() + length + 1, &index, sizeof index);
+    return key;
 }
 
 FaceCatalogue::Rendering renderingOf(FcPattern *m)
@@ -285,6 +292,11 @@ bool FaceCatalogue::takeInRead()
     m_names.clear();
     load(config);
     return true;
+}
+
+FaceCatalogue::FaceCatalogue(FcConfig *config)
+{
+    load(config);
 }
 
 FaceCatalogue::~FaceCatalogue()
@@ -759,6 +771,7 @@ QStringList FaceCatalogue::addFile(const QByteArray &file)
         addNew(application->fonts[i], true);
     m_appSeen = application ? application->nfont : 0;
     sortNames();
+    ++m_generation;
 
     // The names the file's faces are listed under, installed or opened.
     QStringList families;
@@ -802,7 +815,19 @@ QStringList FaceCatalogue::fontDirs() const
     return dirs;
 }
 
-FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFiles)
+std::shared_ptr<const FaceCatalogue::Places> FaceCatalogue::places() const
+{
+    auto places = std::make_shared<Places>();
+    places->byFile.reserve(faceCount());
+    for (int i = 0; i < faceCount(); ++i)
+        places->byFile.insert(fileKey(m_faces[std::size_t(i)].file, m_faces[std::size_t(i)].index), i);
+    places->faces = faceCount();
+    places->generation = m_generation;
+    return places;
+}
+
+FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles, std::shared_ptr<const Places> places)
+    : m_appFiles(appFiles), m_places(std::move(places))
 {
     // A new config reads the configuration files and the font folders
     // again, each folder's cache where it is still current; as the first
@@ -813,36 +838,52 @@ FaceCatalogue::Fresh::Fresh(const QByteArrayList &appFiles) : m_appFiles(appFile
         Reading::keepLettingPast(reading);
         return;
     }
-    m_config = std::exchange(reading->config, nullptr);
-    if (!m_config)
+    FcConfig *config = std::exchange(reading->config, nullptr);
+    if (!config)
         return;
     QByteArrayList kept;
     for (const QByteArray &file : std::as_const(m_appFiles))
-        if (FcConfigAppFontAddFile(m_config, reinterpret_cast<const FcChar8 *>(file.constData())))
+        if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8 *>(file.constData())))
             kept.append(file);
     m_appFiles = kept;
-}
-
-FaceCatalogue::Fresh::~Fresh()
-{
-    if (m_config)
-        FcConfigDestroy(m_config);
-}
-
-void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
-{
-    if (!fresh || !fresh->m_config)
+    m_built.reset(new FaceCatalogue(config));
+    if (!m_places)
         return;
+    // Each face at the number of the face of the same file and index, the
+    // first to come taking it; the others after the known ones.
+    std::vector<bool> taken(std::size_t(m_places->faces));
+    m_oldNumber.resize(m_built->m_faces.size(), -1);
+    for (std::size_t i = 0; i < m_built->m_faces.size(); ++i) {
+        const FaceRecord &f = m_built->m_faces[i];
+        const auto it = m_places->byFile.constFind(fileKey(f.file, f.index));
+        if (it != m_places->byFile.constEnd() && !taken[std::size_t(*it)]) {
+            taken[std::size_t(*it)] = true;
+            m_oldNumber[i] = *it;
+        }
+    }
+}
+
+FaceCatalogue::Fresh::~Fresh() = default;
+
+std::vector<int> FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
+{
+    if (!fresh || !fresh->m_built || !fresh->m_built->m_config)
+        return {};
     takeInLookups();
     m_lookups.clear();
 
     // Faces keep their numbers by file and index: the caches keyed on them
     // stay right, and a face whose file went is in no family.
+    // Numbered on the reading thread when nothing changed since its start.
+    const bool numbered = fresh->m_places && fresh->m_places->generation == m_generation
+        && fresh->m_places->faces == faceCount() && fresh->m_oldNumber.size() == fresh->m_built->m_faces.size();
+    ++m_generation;
     QHash<QByteArray, int> old;
     std::vector<bool> live(m_faces.size());
     for (int i = 0; i < faceCount(); ++i) {
         FaceRecord &f = m_faces[std::size_t(i)];
-        old.insert(fileKey(f.file, f.index), i);
+        if (!numbered)
+            old.insert(fileKey(f.file, f.index), i);
         live[std::size_t(i)] = f.pattern != nullptr;
     }
     std::vector<FaceRecord> previousFaces = std::move(m_faces);
@@ -860,8 +901,16 @@ void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
 
     FcConfig *previous = m_config;
     m_appFiles = fresh->m_appFiles;
-    FcConfig *config = std::exchange(fresh->m_config, nullptr);
-    load(config);
+    FaceCatalogue &built = *fresh->m_built;
+    m_config = std::exchange(built.m_config, nullptr);
+    m_faces = std::move(built.m_faces);
+    m_families = std::move(built.m_families);
+    built.m_families.clear();   // their sets are ours now
+    m_familyByName = std::move(built.m_familyByName);
+    m_familyByKey = std::move(built.m_familyByKey);
+    m_names = std::move(built.m_names);
+    m_qtFamilies = std::move(built.m_qtFamilies);
+    m_appSeen = built.m_appSeen;
 
     // The new faces in their old places; those that are new after them.
     std::vector<FaceRecord> loaded = std::move(m_faces);
@@ -870,10 +919,16 @@ void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
         f.pattern = nullptr;
     std::vector<int> place(loaded.size());
     for (std::size_t i = 0; i < loaded.size(); ++i) {
-        const auto it = old.constFind(fileKey(loaded[i].file, loaded[i].index));
-        if (it != old.constEnd() && !m_faces[std::size_t(*it)].pattern) {
-            place[i] = *it;
-            m_faces[std::size_t(*it)] = loaded[i];
+        int at = -1;
+        if (numbered) {
+            at = fresh->m_oldNumber[i];
+        } else if (const auto it = old.constFind(fileKey(loaded[i].file, loaded[i].index));
+                   it != old.constEnd() && !m_faces[std::size_t(*it)].pattern) {
+            at = *it;
+        }
+        if (at >= 0) {
+            place[i] = at;
+            m_faces[std::size_t(at)] = loaded[i];
         } else {
             place[i] = int(m_faces.size());
             m_faces.push_back(loaded[i]);
@@ -894,4 +949,5 @@ void FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
     FcConfigSetCurrent(m_config);
     if (previous)
         FcConfigDestroy(previous);
+    return place;
 }

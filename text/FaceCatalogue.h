@@ -131,26 +131,46 @@ public:
     // files among them: on any thread, and taken in here by reload(). A face
     // keeps its number while its file and index stay; one whose file went
     // is left out of every family.
+    // The faces' numbers by file and index as they are now (gone ones too),
+    // taken here for a fresh read to number its faces by on its own thread;
+    // reload() numbers them itself when the catalogue changed since.
+    struct Places {
+        QHash<QByteArray, int> byFile;
+        int faces = 0;
+        std::uint64_t generation = 0;
+    };
+    std::shared_ptr<const Places> places() const;
+
     class Fresh {
     public:
-        explicit Fresh(const QByteArrayList &appFiles);
+        explicit Fresh(const QByteArrayList &appFiles, std::shared_ptr<const Places> places = {});
         ~Fresh();
         Fresh(const Fresh &) = delete;
         Fresh &operator=(const Fresh &) = delete;
+        // What was read, until reload() takes it; null when fontconfig failed.
+        const FaceCatalogue *catalogue() const { return m_built.get(); }
 
     private:
         friend class FaceCatalogue;
-        FcConfig *m_config = nullptr;
         QByteArrayList m_appFiles;
+        // The faces, families and names of the new config, built where the
+        // fonts were read, so that taking them in is only a swap and a
+        // renumbering; owns the config until then.
+        std::unique_ptr<FaceCatalogue> m_built;
+        std::shared_ptr<const Places> m_places;
+        std::vector<int> m_oldNumber;   // of each built face: the number it takes over, or -1
     };
-    // No lookup may be running.
-    void reload(std::unique_ptr<Fresh> fresh);
+    // No lookup may be running. Returns the number each face of the fresh
+    // catalogue has from now on (empty when nothing was taken in).
+    std::vector<int> reload(std::unique_ptr<Fresh> fresh);
 
 private:
     // Run by the read on its thread before it reads, for tests that hold
     // the read up (FontSystemTesting.h).
     friend class FontSystemTestAccess;
     static std::function<void()> s_readStarts;
+    // A catalogue of the given config (owned from here on), or of none.
+    explicit FaceCatalogue(FcConfig *config);
 
     struct Family {
         std::vector<int> faces;     // empty: a name no face carries
@@ -212,4 +232,5 @@ private:
 
     QString m_defaultName;
     bool m_defaultKnown = false;
+    std::uint64_t m_generation = 0;   // one more at each change of the faces
 };

@@ -484,6 +484,10 @@ int FontSystem::coverageGeneration() const { return d->coverageGeneration; }
 
 struct FontSystem::FreshFonts {
     std::unique_ptr<FaceCatalogue::Fresh> fresh;
+    // Each fresh face's file stamp, taken where the fonts were read: the
+    // rows measured again at 10,000 families would otherwise stat every
+    // file on the main thread.
+    std::vector<std::optional<MetricsCache::Stamp>> stamps;
 };
 
 QStringList FontSystem::openFontFile(const QString &file)
@@ -516,25 +520,59 @@ QStringList FontSystem::installedFiles(const QString &family) const
     return d->catalogue.installedFiles(family);
 }
 
+namespace {
+
+std::shared_ptr<FontSystem::FreshFonts> readFontsNumbered(const QStringList &openedFiles,
+                                                          std::shared_ptr<const FaceCatalogue::Places> places);
+
+} // namespace
+
 std::shared_ptr<FontSystem::FreshFonts> FontSystem::readFonts(const QStringList &openedFiles)
+{
+    return readFontsNumbered(openedFiles, nullptr);
+}
+
+std::function<std::shared_ptr<FontSystem::FreshFonts>()> FontSystem::fontReader(const QStringList &openedFiles) const
+{
+    return [openedFiles, places = d->catalogue.places()] { return readFontsNumbered(openedFiles, places); };
+}
+
+namespace {
+
+std::shared_ptr<FontSystem::FreshFonts> readFontsNumbered(const QStringList &openedFiles,
+                                                          std::shared_ptr<const FaceCatalogue::Places> places)
 {
     QByteArrayList files;
     for (const QString &file : openedFiles)
         files.append(QFile::encodeName(file));
-    auto fresh = std::make_shared<FreshFonts>();
-    fresh->fresh = std::make_unique<FaceCatalogue::Fresh>(files);
+    auto fresh = std::make_shared<FontSystem::FreshFonts>();
+    fresh->fresh = std::make_unique<FaceCatalogue::Fresh>(files, std::move(places));
+    if (const FaceCatalogue *read = fresh->fresh->catalogue()) {
+        fresh->stamps.reserve(std::size_t(read->faceCount()));
+        for (int i = 0; i < read->faceCount(); ++i)
+            fresh->stamps.push_back(MetricsCache::stampOf(read->face(i).file));
+    }
     return fresh;
 }
+
+} // namespace
 
 void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
 {
     if (!fresh || !fresh->fresh)
         return;
     d->lookups.waitForDone();
-    d->catalogue.reload(std::move(fresh->fresh));
-    // What was read ahead may be of files changed since.
-    d->ahead.reset();
-    d->aheadCount = 0;
+    const std::vector<int> place = d->catalogue.reload(std::move(fresh->fresh));
+    // What was read ahead may be of files changed since; the stamps taken
+    // with the fresh read stand in for it.
+    d->aheadCount = d->catalogue.faceCount();
+    d->ahead = std::make_unique<AheadRead[]>(std::size_t(d->aheadCount));
+    if (place.size() == fresh->stamps.size())
+        for (std::size_t i = 0; i < place.size(); ++i) {
+            AheadRead &a = d->ahead[std::size_t(place[i])];
+            a.stamp = fresh->stamps[i];
+            a.state.store(AheadRead::Done, std::memory_order_relaxed);
+        }
     d->facesChanged();
     // A file at the same place may hold other bytes now: its tables are
     // read again, and a face that failed is tried again.

@@ -57,6 +57,9 @@ public:
     // puts what it read in place of the fonts known so far.
     struct FreshFonts;
     static std::shared_ptr<FreshFonts> readFonts(const QStringList &openedFiles);
+    // The same as a call to run on another thread, its faces numbered there
+    // against the fonts known now, so that takeFonts() has less to do.
+    std::function<std::shared_ptr<FreshFonts>()> fontReader(const QStringList &openedFiles) const;
     void takeFonts(const std::shared_ptr<FreshFonts> &fresh);
     // Both at once, the opened files kept.
     // Nothing while the first read is still under way: it fills the list

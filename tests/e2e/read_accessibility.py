@@ -1,7 +1,9 @@
 """Reads the running program's accessible tree over AT-SPI, as a screen
 reader does, and checks what it is told. Usage: read_accessibility.py STEP
-with STEP "main" (the main window), "map" (the map after Tab and Right)
-or "options" (the Options dialog, open).
+with STEP "main" (the main window), "map" (the map after Tab and Right),
+"options" (the Options dialog, open), "current FAMILY" (FAMILY the current
+font: the status bar and the sample pane name it) or "error TEXT..." (one
+error box is open, and its text has every TEXT).
 Prints what it found; exits 1 with the reason on the first wrong answer."""
 import re
 import sys
@@ -129,6 +131,52 @@ def options_dialog(app):
     print("Options boxes:", boxes)
 
 
+def main_frame(app):
+    frame = wait_for("window", lambda: next(
+        (n for n in nodes(app) if n.getRoleName() == "frame" and n.name == "Quorvel"), None))
+    if frame is None:
+        fail("no main window")
+    return frame
+
+
+def current_font(app, family):
+    """The status bar's font panel (the label after "Found N font(s)") and
+    the sample pane's name."""
+    frame = main_frame(app)
+    def shown():
+        everything = nodes(frame)
+        labels = [n.name or "" for n in everything if n.getRoleName() == "label"]
+        counts = [i for i, name in enumerate(labels) if re.match(r"^Found \d+ font", name)]
+        panel = labels[counts[0] + 1] if counts and counts[0] + 1 < len(labels) else None
+        pane = any(n.name == family and n.getRoleName() == "filler" for n in everything)
+        return (panel, pane)
+    found = wait_for("font", lambda: shown() == (family, True), 20)
+    if not found:
+        fail("the current font is not %r: status %r, pane named by it: %r" % ((family,) + shown()))
+    print("current font:", family)
+
+
+def error_box(app, texts):
+    def boxes():
+        return [n for n in nodes(app) if n.getRoleName() == "alert"]
+    found = wait_for("box", boxes, 20)
+    if not found:
+        fail("no error box")
+    if len(found) != 1:
+        fail("%d error boxes" % len(found))
+    said = " ".join(n.name for n in nodes(found[0]) if n.getRoleName() == "label")
+    missing = [t for t in texts if t not in said]
+    if missing:
+        fail("the error box says %r, not %r" % (said, missing))
+    print("error box:", said)
+
+
 if __name__ == "__main__":
     app = find_app("Quorvel")
-    {"main": main_window, "map": map_focus, "options": options_dialog}[sys.argv[1]](app)
+    step, args = sys.argv[1], sys.argv[2:]
+    if step == "current":
+        current_font(app, args[0])
+    elif step == "error":
+        error_box(app, args)
+    else:
+        {"main": main_window, "map": map_focus, "options": options_dialog}[step](app)

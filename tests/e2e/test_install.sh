@@ -2,8 +2,9 @@
 # An installation into a temporary prefix, looked at as a Debian system
 # would: every file in its place, the desktop entry and the metainfo valid
 # and naming each other, the man page clean, --help and --version answered
-# without a display, and the help found through XDG_DATA_DIRS once the
-# installation's own share/ has moved away. Usage: test_install.sh VERSION
+# without a display, the entry the handler xdg-mime names for each font type
+# it lists, and the help found through XDG_DATA_DIRS once the installation's
+# own share/ has moved away. Usage: test_install.sh VERSION
 set -euo pipefail
 version=$1
 work=$(mktemp -d)
@@ -53,6 +54,22 @@ gzip -dc "$prefix/share/man/man1/quorvel.1.gz" >"$man" || fail "the man page is 
 warnings=$(groff -man -ww -z -Tutf8 "$man" 2>&1) || fail "groff failed on the man page"
 [ -z "$warnings" ] || fail "man page: $warnings"
 grep -q "^\.TH QUORVEL 1 .*\"Quorvel $version\"" "$man" || fail "the man page is not of version $version"
+
+# With the installation as the only data folder, the entry's MimeType alone
+# makes it the handler of every font type it lists, as a file manager asks:
+# no mimeapps.list names it. Generic lookup (no desktop environment's own).
+mkdir -p "$work/mime-config" "$work/mime-home"
+update-desktop-database "$prefix/share/applications" || fail "update-desktop-database"
+types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' ')
+[ -n "$types" ] || fail "the entry lists no MIME type"
+for type in $types; do
+  handler=$(env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u KDE_FULL_SESSION -u GNOME_DESKTOP_SESSION_ID \
+    XDG_CONFIG_HOME="$work/mime-config" XDG_CONFIG_DIRS="$work/mime-config" \
+    XDG_DATA_HOME="$work/mime-home" XDG_DATA_DIRS="$prefix/share" \
+    xdg-mime query default "$type") || fail "xdg-mime query default $type failed"
+  [ "$handler" = "$id.desktop" ] || fail "the handler of $type is \"$handler\""
+done
+rm "$prefix/share/applications/mimeinfo.cache"
 
 # --help and --version print and end without a display.
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)

@@ -98,8 +98,8 @@ private slots:
         QTest::newRow("WOFF") << "OpenedWoff.woff" << QStringList{"Opened Woff"} << "";
         QTest::newRow("WOFF2") << "OpenedWoff2.woff2" << QStringList{"Opened Woff Two"} << "";
         QTest::newRow("text named .ttf") << "NotAFont.ttf" << QStringList() << "not a font file";
-        QTest::newRow("truncated") << "Truncated.ttf" << QStringList() << "not a font file";
-        QTest::newRow("folder") << "a folder.ttf" << QStringList() << "a folder";
+        QTest::newRow("truncated") << "Truncated.ttf" << QStringList() << "a damaged font file";
+        QTest::newRow("folder") << "a folder.ttf" << QStringList() << "a folder, not a font file";
         QTest::newRow("FIFO") << "fifo.ttf" << QStringList() << "not a regular file";
         QTest::newRow("device") << "/dev/zero" << QStringList() << "not a regular file";
         QTest::newRow("missing") << "Missing.ttf" << QStringList() << "no such file";
@@ -121,9 +121,7 @@ private slots:
 
         if (families.isEmpty()) {
             QCOMPARE(errors().size(), 1);
-            QVERIFY2(errors().first().startsWith(QStringLiteral("Cannot open '%1': ").arg(QFileInfo(path).fileName())),
-                     qPrintable(errors().first()));
-            QVERIFY2(errors().first().contains(cause), qPrintable(errors().first()));
+            QCOMPARE(errors().first(), QStringLiteral("Cannot open '%1': %2.").arg(QFileInfo(path).fileName(), cause));
             QCOMPARE(f->AllFontsBox->items(), before);
             return;
         }

@@ -1,7 +1,10 @@
 // The catalogue's fonts read afresh and files opened for the run: faces keep
 // their numbers while their files stay (the caches keyed on them stay
 // right), a face whose file went is in no family and keeps a valid file
-// name, new faces come after, and opened files stay opened across a reload.
+// name, new faces come after, and opened files stay opened across a reload;
+// alike whether the fresh faces are numbered where they are read (against
+// the numbers taken before) or in the reload, as when those numbers are out
+// of date.
 #include "text/FaceCatalogue.h"
 
 #include <QDir>
@@ -11,6 +14,8 @@
 #include <QTest>
 
 #include <cstring>
+
+#include <fontconfig/fontconfig.h>
 
 namespace {
 
@@ -45,9 +50,36 @@ private slots:
         qputenv("FONTCONFIG_FILE", QFile::encodeName(conf.fileName()));
     }
 
+    void reloadKeepsNumbers_data()
+    {
+        QTest::addColumn<QString>("numbered");
+        QTest::newRow("in the reload") << "reload";
+        QTest::newRow("where read") << "read";
+        QTest::newRow("where read, out of date") << "stale";
+    }
     void reloadKeepsNumbers()
     {
+        QFETCH(QString, numbered);
+        // The fonts as initTestCase left them, for each row.
+        QFile::remove(fonts() + "/C.ttf");
+        if (!QFile::exists(fonts() + "/B.ttf"))
+            QVERIFY(QFile::copy(QString(DejaVu) + "DejaVuSerif.ttf", fonts() + "/B.ttf"));
+        // The catalogue starts from fontconfig's current config: the last
+        // row's, read before the files were put back.
+        FcConfig *now = FcInitLoadConfigAndFonts();
+        QVERIFY(now);
+        QVERIFY(FcConfigSetCurrent(now));
+        FcConfigDestroy(now);
         FaceCatalogue c;
+        const std::shared_ptr<const FaceCatalogue::Places> early = c.places();
+        const auto fresh = [&](const QByteArrayList &files) {
+            std::shared_ptr<const FaceCatalogue::Places> places;
+            if (numbered == "read")
+                places = c.places();
+            else if (numbered == "stale")
+                places = early;
+            return std::make_unique<FaceCatalogue::Fresh>(files, places);
+        };
         QVERIFY(c.names().contains("DejaVu Sans"));
         QVERIFY(c.names().contains("DejaVu Serif"));
         const int a = faceOf(c, "DejaVu Sans");
@@ -67,7 +99,7 @@ private slots:
 
         QVERIFY(QFile::remove(fonts() + "/B.ttf"));
         QVERIFY(QFile::copy(QString(DejaVu) + "DejaVuSansMono.ttf", fonts() + "/C.ttf"));
-        c.reload(std::make_unique<FaceCatalogue::Fresh>(c.applicationFiles()));
+        c.reload(fresh(c.applicationFiles()));
 
         QCOMPARE(faceOf(c, "DejaVu Sans"), a);
         QCOMPARE(faceOf(c, "Liberation Mono"), m);
@@ -82,7 +114,7 @@ private slots:
 
         // Back again: the same number.
         QVERIFY(QFile::copy(QString(DejaVu) + "DejaVuSerif.ttf", fonts() + "/B.ttf"));
-        c.reload(std::make_unique<FaceCatalogue::Fresh>(QByteArrayList()));
+        c.reload(fresh(QByteArrayList()));
         QCOMPARE(faceOf(c, "DejaVu Serif"), b);
         QVERIFY(!c.names().contains("Liberation Mono"));
         QCOMPARE(c.names().count("DejaVu Sans"), 1);
