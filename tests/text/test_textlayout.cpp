@@ -3,6 +3,7 @@
 // the reference), and cut to its cell after the layout, at a cluster's end.
 #include "platform/Application.h"
 #include "platform/Canvas.h"
+#include "text/FontSpec.h"
 #include "text/FontSystem.h"
 #include "text/TextEngine.h"
 
@@ -115,6 +116,50 @@ int inkedColumns(const QImage &img, int from, int to)
     return n;
 }
 
+
+FontSpec sampleFont(const QString &family, int px)
+{
+    FontSpec s = FontSpec::sample(family, 12, 0, FontStyle{});
+    s.pixelHeight = px;
+    return s;
+}
+
+bool blank(QRgb p)
+{
+    return qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245;
+}
+
+// Whether every pixel of `area` in `img` lies within what `ref` has in the
+// pixels beside it, one to the left and one to the right: the same drawing
+// to a pixel of rounding.
+QString sameToAPixel(const QImage &img, const QImage &ref, const QRect &area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            bool near = false;
+            for (int dx = -1; dx <= 1 && !near; ++dx) {
+                if (x + dx < 0 || x + dx >= ref.width())
+                    continue;
+                const QRgb r = ref.pixel(x + dx, y);
+                near = std::abs(qRed(p) - qRed(r)) <= 40 && std::abs(qGreen(p) - qGreen(r)) <= 40
+                    && std::abs(qBlue(p) - qBlue(r)) <= 40;
+            }
+            if (!near)
+                return QStringLiteral("differs at (%1, %2)").arg(x).arg(y);
+        }
+    return {};
+}
+
+bool inkedBetween(const QImage &img, int from, int to)
+{
+    for (int x = from; x < to; ++x)
+        for (int y = 0; y < img.height(); ++y)
+            if (!blank(img.pixel(x, y)))
+                return true;
+    return false;
+}
+
 } // namespace
 
 class TestTextLayout : public QObject {
@@ -188,6 +233,71 @@ private slots:
         const std::optional<int> width = engine.width(face, text);
         QVERIFY(width);
         QCOMPARE(*width, text.isEmpty() ? 0 : engine.layout(face, text)->width);
+    }
+
+    // A text far longer than its cell is laid out whole as far as it can
+    // reach the cell, then clipped at the cell's edge: the cell shows what
+    // the whole text laid out shows there, ink up to the edge, no cluster
+    // cut short (a cut emoji sequence would show a glyph of its own). A
+    // right-to-left paragraph shows its start, at the cell's right.
+    void cutAtTheCellEdge_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("px");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("rightToLeft");
+        const QString dejaVu = QStringLiteral("DejaVu Sans");
+        QTest::newRow("ZWJ emoji sequences") << QStringLiteral("Noto Color Emoji") << 24
+                                             << QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466").repeated(30)
+                                             << false;
+        QTest::newRow("letters with many marks") << dejaVu << 20
+                                                 << QStringLiteral("a\u0301\u0302\u0303\u0304\u0306\u0307\u0308\u030A").repeated(60)
+                                                 << false;
+        QTest::newRow("long Hebrew text") << dejaVu << 20 << QStringLiteral("שלום עולם ").repeated(60) << true;
+        QTest::newRow("long Arabic text") << dejaVu << 20 << QStringLiteral("مرحبا بالعالم ").repeated(60) << true;
+        QTest::newRow("Hebrew with digits") << dejaVu << 20 << QStringLiteral("שנת 2024 ").repeated(60) << true;
+    }
+    void cutAtTheCellEdge()
+    {
+        QFETCH(QString, family);
+        QFETCH(int, px);
+        QFETCH(QString, text);
+        QFETCH(bool, rightToLeft);
+        FontSystem &fs = FontSystem::instance();
+        if (!fs.installedFamilies().contains(family)) {
+            const QString emoji = Fonts + QStringLiteral("noto/NotoColorEmoji.ttf");
+            QVERIFY2(fs.openFontFile(emoji).contains(family), qPrintable(family));
+        }
+        const FontSpec font = sampleFont(family, px);
+        const std::optional<SampleFace> face = fs.textFace(font, 96);
+        QVERIFY(face);
+        const QRect cell(40, 0, 100, face->ascent + face->descent);
+        QImage img(cell.right() + 41, cell.height(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            Canvas canvas(96);
+            canvas.setFont(font);
+            canvas.setBrushColor(Qt::white);
+            QPainter p(&img);
+            canvas.begin(&p, img.rect());
+            canvas.textRect(cell, cell.x(), 0, text);
+            canvas.end();
+        }
+        // The whole text, its start at the cell's left or right edge.
+        QImage ref(img.size(), QImage::Format_RGB32);
+        ref.fill(Qt::white);
+        {
+            const std::optional<TextEngine::Run> whole = fs.engine().layout(*face, text);
+            QVERIFY(whole && whole->rightToLeft == rightToLeft && whole->width > cell.width() * 5);
+            QPainter p(&ref);
+            const int x = rightToLeft ? cell.x() + cell.width() - whole->width : cell.x();
+            fs.engine().draw(p, *face, x, 0, text, {Qt::black, QColor(), false, false, RenderTarget::Screen});
+        }
+        const QString differs = sameToAPixel(img, ref, cell);
+        QVERIFY2(differs.isEmpty(), qPrintable(differs));
+        QVERIFY(inkedBetween(img, cell.x(), cell.x() + px / 2));
+        QVERIFY(inkedBetween(img, cell.x() + cell.width() - px / 2, cell.x() + cell.width()));
+        QVERIFY(!inkedBetween(img, 0, cell.x()) && !inkedBetween(img, cell.x() + cell.width(), img.width()));
     }
 };
 
