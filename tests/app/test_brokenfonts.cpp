@@ -225,6 +225,15 @@ private slots:
         const QImage pane = f->FontPaintBox->grab().toImage();
         QVERIFY(inkedRows(pane) > 2);                       // the name
         QCOMPARE(inkedRows(pane, interfaceLine), 0);         // and nothing larger
+        // A sample text of one character shows the name as well, in the
+        // row and the pane: the box is the map's and the magnifier's.
+        const QRect rowRect = f->AllFontsBox->visualRect(f->AllFontsBox->model()->index(row, 0));
+        const QImage rowImage = f->AllFontsBox->viewport()->grab(rowRect).toImage();
+        f->SampleTextEdit->setText(QStringLiteral("W"));
+        f->AllFontsBox->repaintNow();
+        f->AllFontsBoxClick();
+        QCOMPARE(f->FontPaintBox->grab().toImage(), pane);
+        QCOMPARE(f->AllFontsBox->viewport()->grab(rowRect).toImage(), rowImage);
         QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QVERIFY(f->AllFontsBox->rowHeight(row) > 0);
