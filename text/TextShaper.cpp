@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -301,10 +302,12 @@ hb_language_t TextShaper::languageOf(std::uint32_t script)
 {
     if (takesNeighbours(hb_script_t(script)))
         return hb_language_get_default();
-    for (const auto &[s, language] : m_languages)
+    // Each thread keeps its own: the helpers make a shaper for every face.
+    thread_local std::vector<std::pair<std::uint32_t, hb_language_t>> languages;
+    for (const auto &[s, language] : languages)
         if (s == script)
             return language;
     const hb_language_t language = likelyLanguage(hb_script_t(script));
-    m_languages.emplace_back(script, language);
+    languages.emplace_back(script, language);
     return language;
 }

@@ -6,7 +6,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 typedef struct hb_buffer_t hb_buffer_t;
@@ -45,10 +44,9 @@ private:
     void shapeDirectionRun(Pen &pen, QStringView text, qsizetype start, qsizetype length, bool rightToLeft);
     void shapePart(Pen &pen, QStringView text, qsizetype start, qsizetype length, bool rightToLeft,
                    std::uint32_t script);
-    hb_language_t languageOf(std::uint32_t script);
+    static hb_language_t languageOf(std::uint32_t script);
 
     hb_buffer_t *m_buffer = nullptr;
     UBiDi *m_bidi = nullptr;   // opened for the first text that may run right to left
     std::vector<std::uint32_t> m_scripts;
-    std::vector<std::pair<std::uint32_t, hb_language_t>> m_languages;
 };
