@@ -5,7 +5,7 @@
 // milliseconds (median, min and max of the runs), memory in MB.
 //
 //   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [--desktop-rules] [--cold]
-//                  [--no-metrics-cache] [N ...]
+//                  [--no-metrics-cache] [--sample-text TEXT] [N ...]
 //
 // N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
@@ -50,6 +50,9 @@
 //     repeating timer meanwhile, the longest an event of the main thread
 //     waited while the fonts were read again and the list refilled.
 // --only takes a comma-separated subset of first,list,page,hold,follow.
+// --sample-text TEXT has every row show TEXT (the list, paging and holding
+// figures) rather than its family's name: a text of mixed scripts and
+// directions against a Latin one of the same length.
 // --desktop-rules runs every figure with the set's fonts.conf plus the
 // system's /etc/fonts/conf.d, as a desktop configures fontconfig (its rules
 // make every match several times dearer): written as fonts-desktop.conf
@@ -79,6 +82,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -367,10 +371,22 @@ void firstPaint(int n, const QString &conf, const QString &program, int runs)
 
 // The main window of a child that has the font set, sized 1024 x 768 and
 // shown, after its first paint of the list; false when it never painted.
+QString sampleText;   // --sample-text: the sample text every row shows; none: its name
+
+// A child's arguments, with what it shares with this run.
+QStringList childArgs(QStringList args)
+{
+    if (!sampleText.isEmpty())
+        args << QStringLiteral("--sample-text") << sampleText;
+    return args;
+}
+
 bool showWindow(TMainForm &w)
 {
     // A window the size of a small screen, rather than the layout's.
     w.resize(1024, 768);
+    if (!sampleText.isEmpty())
+        w.SampleTextEdit->setText(sampleText);
     bool painted = false;
     const auto c = QObject::connect(w.AllFontsBox, &OwnerDrawListBox::painted, [&] { painted = true; });
     w.show();
@@ -749,7 +765,7 @@ void pagingFigures(int n, const QString &self, const QString &conf, int runs)
     std::vector<double> presses, cpu, worsts, peaks;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
-        const ChildRun r = runChild(self, {QStringLiteral("--page-child")}, runEnvironment(conf, home.path()), 1800000);
+        const ChildRun r = runChild(self, childArgs({QStringLiteral("--page-child")}), runEnvironment(conf, home.path()), 1800000);
         if (!r.ok) {
             std::fprintf(stderr, "paging run failed for %d families\n", n);
             return;
@@ -828,7 +844,7 @@ void holdFigures(int n, const QString &self, const QString &conf, int runs)
     std::vector<double> idleMs, paints;
     for (int i = 0; i < runs; ++i) {
         QTemporaryDir home;
-        const ChildRun r = runChild(self, {QStringLiteral("--hold-child")}, runEnvironment(conf, home.path()), 900000);
+        const ChildRun r = runChild(self, childArgs({QStringLiteral("--hold-child")}), runEnvironment(conf, home.path()), 900000);
         if (!r.ok) {
             std::fprintf(stderr, "holding run failed for %d families\n", n);
             return;
@@ -879,12 +895,14 @@ int main(int argc, char **argv)
             coldFiles = true;
         else if (a == QLatin1String("--no-metrics-cache"))
             noMetricsCache = true;
+        else if (a == QLatin1String("--sample-text") && i + 1 < argc)
+            sampleText = QString::fromUtf8(argv[++i]);
         else if (a.toInt() > 0)
             sizes.push_back(a.toInt());
         else {
             std::fprintf(stderr,
                          "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] "
-                         "[--desktop-rules] [--cold] [--no-metrics-cache] [N ...]\n");
+                         "[--desktop-rules] [--cold] [--no-metrics-cache] [--sample-text TEXT] [N ...]\n");
             return 2;
         }
     }
@@ -922,7 +940,7 @@ int main(int argc, char **argv)
                              QString::number(runs)};
             if (saveShots)
                 args << QStringLiteral("--save-shots");
-            const ChildRun r = runChild(self, args, runEnvironment(conf, home.path()), 600000);
+            const ChildRun r = runChild(self, childArgs(args), runEnvironment(conf, home.path()), 600000);
             std::fwrite(r.output.constData(), 1, size_t(r.output.size()), stdout);
             std::fflush(stdout);
             if (!r.ok)

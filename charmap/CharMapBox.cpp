@@ -19,6 +19,8 @@ CharMapBox::CharMapBox(QWidget *parent) : PaintBox(parent)
     static const bool factoryInstalled = (QAccessible::installFactory(createAccessible), true);
     Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::TabFocus);
+    // One character a cell: a face that cannot be opened shows boxes.
+    canvas().setCharacterCells(true);
 }
 
 CharGrid CharMapBox::grid()

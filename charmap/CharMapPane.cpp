@@ -18,6 +18,16 @@
 #include <algorithm>
 #include <utility>
 
+CharMapPane::CharMapPane(const Widgets &w, Repaints repaints) : m_w(w), m_repaints(std::move(repaints))
+{
+    // The grid's cells, the magnifier and its measure draw one character
+    // each: a face that cannot be opened shows a box there.
+    for (Canvas *canvas : {m_w.grid ? &m_w.grid->canvas() : nullptr, m_w.scratch ? &m_w.scratch->canvas() : nullptr,
+                           m_w.label ? &m_w.label->canvas() : nullptr})
+        if (canvas)
+            canvas->setCharacterCells(true);
+}
+
 void CharMapPane::paint(const MapFont &font, FontStyle style)
 {
     std::optional<CharGrid> prepared;

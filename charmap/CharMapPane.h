@@ -51,7 +51,7 @@ public:
         std::function<void()> afterHide;
     };
 
-    CharMapPane(const Widgets &w, Repaints repaints) : m_w(w), m_repaints(std::move(repaints)) {}
+    CharMapPane(const Widgets &w, Repaints repaints);
 
     // Paints the grid and sizes its box to it. With no family the grid stays
     // empty, sized in the box's own font; `style` is the style to draw in.

@@ -24,6 +24,8 @@ CharacterGridBox::CharacterGridBox(QWidget *parent) : QAbstractScrollArea(parent
     static const bool factoryInstalled = (QAccessible::installFactory(createAccessible), true);
     Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
+    m_canvas.setCharacterCells(true);
+    m_aheadCanvas.setCharacterCells(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);

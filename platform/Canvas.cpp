@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QPaintEngine>
+#include <QTextBoundaryFinder>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTransform>
@@ -21,31 +22,39 @@ constexpr char16_t MissingGlyphChar = 0xFDD0;
 // Widths past a few thousand screens are of no use to any caller.
 constexpr int MeasureLimit = 1 << 20;
 
-// Only the part of a text that can reach `width` pixels is shaped and drawn,
-// so a pasted megabyte costs no more than a screenful. Every character is
-// assumed to advance at least an eighth of the pixel size.
-QString visiblePrefix(const QString &text, int width, int pixelSize)
+// Only the part of a text that can reach `width` pixels is laid out and
+// drawn, so a pasted megabyte costs no more than a screenful. Every
+// grapheme cluster is assumed to advance at least an eighth of the pixel
+// size, and the part ends where a cluster ends: an emoji sequence, a
+// conjunct or a letter with its marks shows whole or not at all.
+QString visibleClusters(const QString &text, int width, int pixelSize)
 {
     const qsizetype limit = qsizetype(std::max(width, 0)) / std::max(1, pixelSize / 8) + 2;
     if (text.size() <= limit)
         return text;
-    // Cut at the end of the cluster the limit falls in, so its last
-    // character shapes as it does in the whole text; a cluster running on
-    // past any real one (a letter with thousands of marks) is cut inside.
-    constexpr qsizetype LongestCluster = 32;
-    QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, text);
-    clusters.setPosition(limit);
-    const qsizetype end = clusters.isAtBoundary() ? limit : clusters.toNextBoundary();
-    if (end > 0 && end - limit <= LongestCluster)
-        return text.left(end);
-    qsizetype n = limit;
-    if (text.at(n - 1).isHighSurrogate())
-        ++n;
-    return text.left(n);
+    // Up to U+02FF every character is one unit and a cluster of its own
+    // (but CR LF), the one after the cut included.
+    if (std::all_of(text.cbegin(), text.cbegin() + limit + 1,
+                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x300; }))
+        return text.left(limit);
+    // Clusters counted over the start of the text, longer until it holds
+    // enough of them: a boundary before the window's end is one in the text.
+    for (qsizetype window = std::min(text.size(), limit * 4 + 16);; window = std::min(text.size(), window * 2)) {
+        QTextBoundaryFinder clusters(QTextBoundaryFinder::Grapheme, QStringView(text).first(window));
+        qsizetype count = 0;
+        for (qsizetype at = clusters.toNextBoundary(); at > 0; at = clusters.toNextBoundary())
+            if (++count == limit) {
+                if (at < window || window == text.size())
+                    return text.left(at);
+                break;
+            }
+        if (window == text.size())
+            return text;
+    }
 }
 
 // One character (one code point), as the character map and the magnifier
-// draw: a face that cannot be opened shows a box there, not its name.
+// draw it.
 bool isOneCharacter(const QString &text)
 {
     return text.size() == 1 || (text.size() == 2 && text.at(0).isHighSurrogate());
@@ -153,8 +162,19 @@ QSize Canvas::textExtent(const QString &text)
     return {textWidth(text), textHeight(text)};
 }
 
+RenderTarget Canvas::target() const
+{
+    const QPainter *painter = m_gathering ? m_bound.first : m_painter;
+    return painter && isPaper(painter) ? RenderTarget::Paper : RenderTarget::Screen;
+}
+
+int Canvas::pixelSize(const FontSpec &font) const
+{
+    return FontSystem::pixelSize(font, m_dpiY, font.isSample ? target() : RenderTarget::Screen);
+}
+
 // What stands in for the sample of a face that cannot be opened: its name
-// in the interface font, or a box for a single character.
+// in the interface font, or in a character cell a box.
 FontSpec Canvas::standInFont() const
 {
     FontSpec f = FontSpec::interfaceFont();
@@ -162,19 +182,22 @@ FontSpec Canvas::standInFont() const
     return f;
 }
 
+bool Canvas::standsInAsBox(const QString &text) const
+{
+    return m_characterCells && isOneCharacter(text);
+}
+
 int Canvas::standInWidth(const QString &text)
 {
-    const int px = FontSystem::pixelSize(m_font, m_dpiY);
-    if (isOneCharacter(text))
-        return std::max(2, px / 2);
+    if (standsInAsBox(text))
+        return std::max(2, pixelSize(m_font) / 2);
     return metrics(FontSystem::instance().qfont(standInFont(), m_dpiY)).horizontalAdvance(m_font.family);
 }
 
 int Canvas::sampleWidth(const QString &text)
 {
-    const int px = FontSystem::pixelSize(m_font, m_dpiY);
-    const QString shown = visiblePrefix(text, MeasureLimit, px);
-    if (const std::optional<int> w = FontSystem::instance().sampleWidth(m_font, m_dpiY, shown))
+    const QString shown = visibleClusters(text, MeasureLimit, pixelSize(m_font));
+    if (const std::optional<int> w = FontSystem::instance().sampleWidth(m_font, m_dpiY, shown, target()))
         return *w;
     return standInWidth(text);
 }
@@ -185,38 +208,36 @@ int Canvas::textWidth(const QString &text)
         return sampleWidth(text);
     FontSystem &fs = FontSystem::instance();
     const QFont f = fs.qfont(m_font, m_dpiY);
-    const int px = FontSystem::pixelSize(m_font, m_dpiY);
-    return metrics(f).horizontalAdvance(visiblePrefix(text, MeasureLimit, px));
+    return metrics(f).horizontalAdvance(visibleClusters(text, MeasureLimit, pixelSize(m_font)));
 }
 
 int Canvas::textHeight(const QString &)
 {
-    return FontSystem::instance().lineHeight(m_font, m_dpiY);
+    return FontSystem::instance().lineHeight(m_font, m_dpiY, target());
 }
 
 QList<QSize> Canvas::textExtents(const QStringList &texts)
 {
     FontSystem &fs = FontSystem::instance();
-    const int height = fs.lineHeight(m_font, m_dpiY);
+    const int height = fs.lineHeight(m_font, m_dpiY, target());
+    const int px = pixelSize(m_font);
     QList<QSize> extents;
     extents.reserve(texts.size());
     if (m_font.isSample) {
         // One face for all the texts (the map measures 256 at a time).
-        const int px = FontSystem::pixelSize(m_font, m_dpiY);
         QStringList shown;
         shown.reserve(texts.size());
         for (const QString &t : texts)
-            shown.append(visiblePrefix(t, MeasureLimit, px));
-        const std::optional<QList<int>> widths = fs.sampleWidths(m_font, m_dpiY, shown);
+            shown.append(visibleClusters(t, MeasureLimit, px));
+        const std::optional<QList<int>> widths = fs.sampleWidths(m_font, m_dpiY, shown, target());
         for (qsizetype i = 0; i < texts.size(); ++i)
             extents.append(QSize(widths ? widths->at(i) : standInWidth(texts.at(i)), height));
         return extents;
     }
     const QFontMetrics fm = metrics(fs.qfont(m_font, m_dpiY));
-    const int px = FontSystem::pixelSize(m_font, m_dpiY);
     for (const QString &t : texts) {
         const int width = t.size() == 1 ? fm.horizontalAdvance(t.at(0))
-                                        : fm.horizontalAdvance(visiblePrefix(t, MeasureLimit, px));
+                                        : fm.horizontalAdvance(visibleClusters(t, MeasureLimit, px));
         extents.append(QSize(width, height));
     }
     return extents;
@@ -226,11 +247,22 @@ void Canvas::drawQtText(const FontSpec &font, int x, int y, const QString &text,
 {
     FontSystem &fs = FontSystem::instance();
     const QFont f = fs.qfont(font, m_dpiY);
-    const QString shown = visiblePrefix(text, right - x, FontSystem::pixelSize(font, m_dpiY));
+    const QString shown = visibleClusters(text, right - x, pixelSize(font));
     const QFontMetrics fm = metrics(f);
     m_painter->setFont(f);
     m_painter->setPen(font.color);
     m_painter->drawText(QPoint(x, y + fm.ascent()), shown);
+}
+
+// A paragraph that runs right to left starts at its right end: one wider
+// than the room from x to right is drawn flush with right, so that its
+// start shows, and is cut at the left. Any other text starts at x.
+int Canvas::sampleStart(int x, int right, const QString &shown)
+{
+    if (!TextShaper::isRightToLeft(shown))
+        return x;
+    const std::optional<int> width = FontSystem::instance().sampleWidth(m_font, m_dpiY, shown, target());
+    return width && *width > right - x ? right - *width : x;
 }
 
 void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
@@ -239,35 +271,41 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
         QRect visible = m_clip & QRect(0, m_clip.y(), m_deviceWidth, m_clip.height());
         if (clip)
             visible &= *clip;
-        // A line that cannot reach the visible rows (a map cell scrolled
-        // away) renders nothing ahead: a size beyond the line, for marks.
-        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+        // Cut and placed as drawing will: the same text, the same start. A
+        // line that cannot reach the visible rows (a map cell scrolled away)
+        // renders nothing ahead: a size beyond the line, for marks.
+        const int right = clip ? std::min(m_deviceWidth, clip->x() + clip->width()) : m_deviceWidth;
+        const int px = pixelSize(m_font);
         const bool rowShows = !visible.isEmpty() && y - px < visible.y() + visible.height()
             && y + FontSystem::instance().lineHeight(m_font, m_dpiY) + px >= visible.y();
         if (rowShows && x < visible.x() + visible.width()) {
-            const QString shown = visiblePrefix(text, visible.x() + visible.width() - x,
-                                                FontSystem::pixelSize(m_font, m_dpiY));
+            const QString shown = visibleClusters(text, right - x, px);
+            const int start = sampleStart(x, right, shown);
+            const int left = start != x && !clip ? std::max(visible.x(), x) : visible.x();
             m_gathered.push_back(
-                {.text = shown, .x = x, .left = visible.x(), .right = visible.x() + visible.width(), .font = m_font});
+                {.text = shown, .x = start, .left = left, .right = visible.x() + visible.width(), .font = m_font});
         }
         return;
     }
     if (!m_painter || text.isEmpty())
         return;
     FontSystem &fs = FontSystem::instance();
-    const int px = FontSystem::pixelSize(m_font, m_dpiY);
+    const RenderTarget to = target();
     int right = m_painter->device() ? m_painter->device()->width() : 1 << 20;
     if (clip)
         right = std::min(right, clip->x() + clip->width());
-    const QString shown = visiblePrefix(text, right - x, px);
-    const int height = fs.lineHeight(m_font, m_dpiY);
+    const QString shown = visibleClusters(text, right - x, pixelSize(m_font));
+    const int height = fs.lineHeight(m_font, m_dpiY, to);
+    const int start = m_font.isSample ? sampleStart(x, right, shown) : x;
     // A sample with no clip leaves the painter as it was; a map paint draws
     // 224 of them, and saving the painter's state is costly.
-    const bool keepState = clip || !m_font.isSample;
+    const bool keepState = clip || !m_font.isSample || start != x;
     if (keepState)
         m_painter->save();
     if (clip)
         m_painter->setClipRect(*clip, Qt::IntersectClip);
+    else if (start != x)
+        m_painter->setClipRect(QRect(x, y, right - x, height), Qt::IntersectClip);
     // Within its clip, the text's background is the clip's, filled already.
     const QColor background = clip ? QColor() : m_brush;
     if (!m_font.isSample) {
@@ -275,8 +313,7 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
             m_painter->fillRect(QRect(x, y, metrics(fs.qfont(m_font, m_dpiY)).horizontalAdvance(shown), height),
                                 m_brush);
         drawQtText(m_font, x, y, shown, right);
-    } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, x, y, shown, background,
-                                  isPaper(m_painter) ? RenderTarget::Paper : RenderTarget::Screen)) {
+    } else if (!fs.drawSample(*m_painter, m_font, m_dpiY, start, y, shown, background, to)) {
         // The stand-in sets the painter up as it needs.
         m_painter->save();
         if (!clip)
@@ -290,9 +327,9 @@ void Canvas::drawText(int x, int y, const QString &text, const QRect *clip)
 
 void Canvas::drawStandIn(int x, int y, const QString &text, int right)
 {
-    if (isOneCharacter(text)) {
-        const FontSystem::LineMetrics lm = FontSystem::instance().lineMetrics(m_font, m_dpiY);
-        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+    if (standsInAsBox(text)) {
+        const FontSystem::LineMetrics lm = FontSystem::instance().lineMetrics(m_font, m_dpiY, target());
+        const int px = pixelSize(m_font);
         m_painter->setRenderHint(QPainter::Antialiasing, false);
         m_painter->fillPath(TextEngine::missingBox(standInWidth(text), lm.ascent, px).translated(x, y + lm.ascent),
                             m_font.color);
@@ -309,12 +346,12 @@ void Canvas::textOut(int x, int y, const QString &text)
 void Canvas::textOuts(const QList<QPoint> &at, const QStringList &texts)
 {
     if (!m_gathering && m_painter && m_font.isSample && !isPaper(m_painter)) {
-        const int px = FontSystem::pixelSize(m_font, m_dpiY);
+        const int px = pixelSize(m_font);
         const int width = m_painter->device() ? m_painter->device()->width() : 1 << 20;
         QStringList shown;
         shown.reserve(texts.size());
         for (qsizetype i = 0; i < texts.size() && i < at.size(); ++i)
-            shown.append(visiblePrefix(texts.at(i), width - at.at(i).x(), px));
+            shown.append(visibleClusters(texts.at(i), width - at.at(i).x(), px));
         if (FontSystem::instance().drawSamples(*m_painter, m_font, m_dpiY, at, shown, m_brush))
             return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "text/FontSpec.h"
+#include "text/RenderTarget.h"
 #include "text/SampleRequest.h"
 
 #include <QColor>
@@ -57,6 +58,13 @@ public:
 
     int dpiY() const { return m_dpiY; }
     void setDpiY(int dpi) { m_dpiY = dpi; }
+
+    // A canvas that draws single characters in cells of their own (a
+    // character map, the magnifier): there a one-character sample whose
+    // face cannot be opened shows a hollow box. Anywhere else the sample of
+    // such a face is its name in the interface font, whatever its length.
+    void setCharacterCells(bool cells) { m_characterCells = cells; }
+    bool characterCells() const { return m_characterCells; }
 
     // Bind to a painter for one paint; clip is the bounding rectangle of the
     // area being repainted.
@@ -122,6 +130,12 @@ protected:
     void drawText(int x, int y, const QString &text, const QRect *clip);
     void drawQtText(const FontSpec &font, int x, int y, const QString &text, int right);
     int sampleWidth(const QString &text);
+    // Where the bound painter draws: paper for a printer or a PDF file.
+    RenderTarget target() const;
+    // The font's pixel size for that target.
+    int pixelSize(const FontSpec &font) const;
+    int sampleStart(int x, int right, const QString &shown);
+    bool standsInAsBox(const QString &text) const;
     FontSpec standInFont() const;
     int standInWidth(const QString &text);
     void drawStandIn(int x, int y, const QString &text, int right);
@@ -135,6 +149,7 @@ protected:
     QRect m_clip;
     QPoint m_penPos;
 
+    bool m_characterCells = false;
     bool m_inPass = false;
     bool m_gathering = false;
     std::pair<QPainter *, QRect> m_bound;

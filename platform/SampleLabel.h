@@ -16,6 +16,7 @@ public:
     // the font system.
     void setSampleFont(const FontSpec &font);
     const FontSpec &sampleFont() const { return m_canvas.font(); }
+    Canvas &canvas() { return m_canvas; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -168,10 +168,10 @@ struct FontSystem::Impl {
     {
         return catalogue.resolve(s.family, s.style.bold, s.style.italic);
     }
-    SampleFace textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r);
+    SampleFace textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r, RenderTarget target);
     // The face of a sample font, or nothing when no face is installed. The
     // last one is kept: a map paint asks for one face 224 times.
-    std::optional<SampleFace> sampleFace(const FontSpec &s, int dpi);
+    std::optional<SampleFace> sampleFace(const FontSpec &s, int dpi, RenderTarget target);
     struct LastFace {
         QString family;
         bool bold = false, italic = false;
@@ -364,14 +364,15 @@ FontSystem::LineMetrics FontSystem::Impl::interfaceMetrics(int px)
     return {fm.ascent(), fm.descent()};
 }
 
-SampleFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r)
+SampleFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCatalogue::Resolution &r,
+                                     RenderTarget target)
 {
     SampleFace t;
     const FaceCatalogue::FaceRecord &f = catalogue.face(r.face);
     t.id = r.face;
     t.file = f.file;
     t.index = f.index;
-    t.px = pixelSize(s, dpi);
+    t.px = pixelSize(s, dpi, target);
     const FaceCatalogue::Rendering &rendering = catalogue.rendering(s.family, s.style.bold, s.style.italic);
     t.rendering = rendering;
     t.bold = r.bold || (s.style.bold && rendering.embolden);
@@ -382,16 +383,16 @@ SampleFace FontSystem::Impl::textFace(const FontSpec &s, int dpi, const FaceCata
     return t;
 }
 
-std::optional<SampleFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dpi)
+std::optional<SampleFace> FontSystem::Impl::sampleFace(const FontSpec &s, int dpi, RenderTarget target)
 {
-    const int px = pixelSize(s, dpi);
+    const int px = pixelSize(s, dpi, target);
     if (lastFace && lastFace->px == px && lastFace->bold == s.style.bold && lastFace->italic == s.style.italic
         && lastFace->family == s.family)
         return lastFace->face;
     const FaceCatalogue::Resolution r = resolve(s);
     std::optional<SampleFace> face;
     if (r.face >= 0)
-        face = textFace(s, dpi, r);
+        face = textFace(s, dpi, r, target);
     lastFace = LastFace{s.family, s.style.bold, s.style.italic, px, face};
     return face;
 }
@@ -584,20 +585,20 @@ void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
 
 TextEngine &FontSystem::engine() { return d->engine; }
 
-std::optional<SampleFace> FontSystem::textFace(const FontSpec &request, int dpi)
+std::optional<SampleFace> FontSystem::textFace(const FontSpec &request, int dpi, RenderTarget target)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
     if (r.face < 0)
         return std::nullopt;
-    return d->textFace(request, dpi, r);
+    return d->textFace(request, dpi, r, target);
 }
 
-int FontSystem::pixelSize(const FontSpec &request, int dpi)
+int FontSystem::pixelSize(const FontSpec &request, int dpi, RenderTarget target)
 {
     std::int64_t px = request.pixelHeight ? request.pixelHeight : pointsToPixels(request.size, dpi);
     if (px < 0)
         px = -px;
-    return int(std::clamp<std::int64_t>(px, 1, MaxPixelSize));
+    return int(std::clamp<std::int64_t>(px, 1, target == RenderTarget::Paper ? MaxPaperPixelSize : MaxPixelSize));
 }
 
 FontSystem::ResolvedFace FontSystem::resolve(const FontSpec &request)
@@ -622,15 +623,15 @@ QFont FontSystem::qfont(const FontSpec &request, int dpi)
                      request.style.strikeOut, !request.isSample);
 }
 
-FontSystem::LineMetrics FontSystem::lineMetrics(const FontSpec &request, int dpi)
+FontSystem::LineMetrics FontSystem::lineMetrics(const FontSpec &request, int dpi, RenderTarget target)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);
-    const int px = pixelSize(request, dpi);
     if (r.face < 0 || !request.isSample) {
-        const QFontMetrics fm(d->qtFont(r, px, false, false, !request.isSample));
+        // Qt's fonts keep the screen's bound on paper too.
+        const QFontMetrics fm(d->qtFont(r, pixelSize(request, dpi), false, false, !request.isSample));
         return {fm.ascent(), fm.descent()};
     }
-    if (const std::optional<LineMetrics> lm = d->faceMetrics(r.face, px))
+    if (const std::optional<LineMetrics> lm = d->faceMetrics(r.face, pixelSize(request, dpi, target)))
         return *lm;
     return d->interfaceMetrics(pixelSize(FontSpec::interfaceFont(), dpi));
 }
@@ -641,17 +642,18 @@ bool FontSystem::isSymbolFont(const FontSpec &request)
     return r.face >= 0 && d->read(r.face).symbol;
 }
 
-std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QStringView text)
+std::optional<int> FontSystem::sampleWidth(const FontSpec &request, int dpi, QStringView text, RenderTarget target)
 {
-    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi, target);
     if (!face)
         return std::nullopt;
     return d->engine.width(*face, text);
 }
 
-std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int dpi, const QStringList &texts)
+std::optional<QList<int>> FontSystem::sampleWidths(const FontSpec &request, int dpi, const QStringList &texts,
+                                                   RenderTarget target)
 {
-    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi, target);
     if (!face)
         return std::nullopt;
     return d->engine.widths(*face, texts);
@@ -669,7 +671,7 @@ TextEngine::Paint paintOf(const FontSpec &request, const QColor &background, Ren
 std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                           QStringView text, const QColor &background, RenderTarget target)
 {
-    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi, target);
     if (!face)
         return std::nullopt;
     return d->engine.draw(painter, *face, x, top, text, paintOf(request, background, target));
@@ -678,7 +680,7 @@ std::optional<int> FontSystem::drawSample(QPainter &painter, const FontSpec &req
 bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
                              const QStringList &texts, const QColor &background)
 {
-    const std::optional<SampleFace> face = d->sampleFace(request, dpi);
+    const std::optional<SampleFace> face = d->sampleFace(request, dpi, RenderTarget::Screen);
     if (!face)
         return false;
     return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, RenderTarget::Screen));
@@ -689,7 +691,7 @@ void FontSystem::prepareSamples(int dpi, std::vector<SampleRequest> requests)
     std::vector<SampleRequest> prepared;
     prepared.reserve(requests.size());
     for (SampleRequest &s : requests)
-        if (const std::optional<SampleFace> face = d->sampleFace(s.font, dpi)) {
+        if (const std::optional<SampleFace> face = d->sampleFace(s.font, dpi, s.target)) {
             s.face = *face;
             prepared.push_back(std::move(s));
         }

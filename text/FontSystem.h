@@ -24,9 +24,13 @@ class TextEngine;
 // font, so no sample font ever goes through it.
 class FontSystem {
 public:
-    // The largest pixel size handed to the font system; the program's own
-    // fields keep whatever the user typed.
+    // The largest pixel size handed to the font system on screen; the
+    // program's own fields keep whatever the user typed. A glyph's mask
+    // grows with the square of the size, and a screen shows no more than
+    // this; on paper a glyph is its outline, which costs the same at any
+    // size, so paper goes up to the largest size a face is opened at.
     static constexpr int MaxPixelSize = 2048;
+    static constexpr int MaxPaperPixelSize = 16384;
 
     static FontSystem &instance();
     ~FontSystem();
@@ -81,8 +85,8 @@ public:
     int coverageGeneration() const;
 
     // Pixel size for the request on a surface of dpi pixels per inch, clamped
-    // to 1..MaxPixelSize.
-    static int pixelSize(const FontSpec &request, int dpi);
+    // to 1..MaxPixelSize on screen, 1..MaxPaperPixelSize on paper.
+    static int pixelSize(const FontSpec &request, int dpi, RenderTarget target = RenderTarget::Screen);
 
     // Ascent and descent of the request's line: for a sample font from the
     // resolved face's own tables (equal to what Qt would report for it), for
@@ -92,8 +96,11 @@ public:
         int descent = 0;
         int height() const { return ascent + descent; }
     };
-    LineMetrics lineMetrics(const FontSpec &request, int dpi);
-    int lineHeight(const FontSpec &request, int dpi) { return lineMetrics(request, dpi).height(); }
+    LineMetrics lineMetrics(const FontSpec &request, int dpi, RenderTarget target = RenderTarget::Screen);
+    int lineHeight(const FontSpec &request, int dpi, RenderTarget target = RenderTarget::Screen)
+    {
+        return lineMetrics(request, dpi, target).height();
+    }
 
     // A QFont that draws the face fontconfig picks for the request's family,
     // weight and slant: the interface font, and what tests compare the engine
@@ -108,14 +115,16 @@ public:
     // top-left at (x, top) in the request's colour (outlines on paper).
     // Nothing, and nothing drawn, when the face cannot be opened.
     // The background, when valid, is filled behind the advance and the line.
-    std::optional<int> sampleWidth(const FontSpec &request, int dpi, QStringView text);
+    std::optional<int> sampleWidth(const FontSpec &request, int dpi, QStringView text,
+                                   RenderTarget target = RenderTarget::Screen);
     // Many samples in one request on screen, the line of text i with its
     // top-left at at[i], composited at once; false, and nothing drawn,
     // when the face cannot be opened.
     bool drawSamples(QPainter &painter, const FontSpec &request, int dpi, const QList<QPoint> &at,
                      const QStringList &texts, const QColor &background);
     // The advances of many samples in one request, its face resolved once.
-    std::optional<QList<int>> sampleWidths(const FontSpec &request, int dpi, const QStringList &texts);
+    std::optional<QList<int>> sampleWidths(const FontSpec &request, int dpi, const QStringList &texts,
+                                           RenderTarget target = RenderTarget::Screen);
     std::optional<int> drawSample(QPainter &painter, const FontSpec &request, int dpi, int x, int top,
                                   QStringView text, const QColor &background, RenderTarget target);
 
@@ -156,7 +165,7 @@ public:
 
     // What the engine draws a sample font with; nothing when no face is
     // installed at all.
-    std::optional<SampleFace> textFace(const FontSpec &request, int dpi);
+    std::optional<SampleFace> textFace(const FontSpec &request, int dpi, RenderTarget target = RenderTarget::Screen);
     TextEngine &engine();
 
 private:

@@ -32,8 +32,10 @@ struct PlacedGlyph {
     }
 };
 
-// The glyphs of a text as drawn, and its advance.
+// The glyphs of a text as drawn, left to right, and its advance.
 struct ShapedRun {
     std::vector<PlacedGlyph> glyphs;
     int width = 0;
+    // The paragraph runs right to left: its start is at the right.
+    bool rightToLeft = false;
 };

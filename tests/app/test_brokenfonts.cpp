@@ -11,7 +11,9 @@
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
+#include "platform/Canvas.h"
 #include "platform/PaintBox.h"
+#include "charmap/CharMapBox.h"
 #include "text/TextEngine.h"
 #include "text/TextEngineTesting.h"
 #include "printing/FontPrinting.h"
@@ -240,6 +242,22 @@ private slots:
         const QImage pane = f->FontPaintBox->grab().toImage();
         QVERIFY(inkedRows(pane) > 2);                       // the name
         QCOMPARE(inkedRows(pane, interfaceLine), 0);         // and nothing larger
+        // A sample text of one character shows the name as well, in the
+        // row and the pane: the box is the map's and the magnifier's.
+        const QRect rowRect = f->AllFontsBox->visualRect(f->AllFontsBox->model()->index(row, 0));
+        const QImage rowImage = f->AllFontsBox->viewport()->grab(rowRect).toImage();
+        f->SampleTextEdit->setText(QStringLiteral("W"));
+        f->AllFontsBox->repaintNow();
+        f->AllFontsBoxClick();
+        QCOMPARE(f->FontPaintBox->grab().toImage(), pane);
+        QCOMPARE(f->AllFontsBox->viewport()->grab(rowRect).toImage(), rowImage);
+        Canvas &map = f->CharsPaintBox->canvas();
+        QCOMPARE(map.font().family, family);
+        const int box = std::max(2, FontSystem::pixelSize(map.font(), map.dpiY()) / 2);
+        QCOMPARE(map.textWidth(QStringLiteral("W")), box);
+        Canvas &paneCanvas = f->FontPaintBox->canvas();
+        QCOMPARE(paneCanvas.font().family, family);
+        QVERIFY(paneCanvas.textWidth(QStringLiteral("W")) > box * 3);
         QTest::mousePress(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QTest::mouseRelease(f->CharsPaintBox, Qt::LeftButton, {}, QPoint(30, 30));
         QVERIFY(f->AllFontsBox->rowHeight(row) > 0);

@@ -2,6 +2,7 @@
 
 #include "app/FontList.h"
 #include "platform/Application.h"
+#include "platform/Canvas.h"
 #include "platform/Commands.h"
 #include "text/FontSystem.h"
 #include "platform/OwnerDrawListBox.h"
@@ -18,7 +19,10 @@
 #include <QDialogButtonBox>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
+#include <QRawFont>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -45,6 +49,69 @@ void unfoldOptions(QDialog *d)
     for (auto *b : d->findChildren<QPushButton *>())
         if (b->text() == QPrintDialog::tr("&Options >>"))
             b->click();
+}
+
+
+// The bounding box of the dark pixels of `area` in `img`; empty if none.
+QRect inkBox(const QImage &img, const QRect &area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(img.pixel(x, y)) < 160)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// Whether two pictures of ink (cut to their bounding boxes) are one
+// drawing: the same size to a pixel, and every pixel of each dark where
+// the other has dark pixels beside it, light where it has light ones.
+bool sameInk(const QImage &a, const QImage &b)
+{
+    if (std::abs(a.width() - b.width()) > 2 || std::abs(a.height() - b.height()) > 2)
+        return false;
+    const auto covered = [](const QImage &one, const QImage &other) {
+        int misses = 0;
+        for (int y = 0; y < one.height(); ++y)
+            for (int x = 0; x < one.width(); ++x) {
+                const bool dark = qGray(one.pixel(x, y)) < 96, light = qGray(one.pixel(x, y)) > 224;
+                if (!dark && !light)
+                    continue;
+                bool found = false;
+                for (int dy = -2; dy <= 2 && !found; ++dy)
+                    for (int dx = -2; dx <= 2 && !found; ++dx) {
+                        const QPoint q(x + dx, y + dy);
+                        const int g = other.rect().contains(q) ? qGray(other.pixel(q)) : 255;
+                        found = dark ? g < 160 : g > 160;
+                    }
+                misses += !found;
+            }
+        return misses;
+    };
+    return covered(a, b) + covered(b, a) == 0;
+}
+
+// A text drawn by Qt's own layout in a family at px pixels, on a PDF at
+// 300 dpi as the printout is, rendered at that resolution and cut to its
+// ink.
+QImage qtOnPaper(const QString &pdf, const QString &family, int px, const QString &text)
+{
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(300);
+        writer.setPageSize(QPageSize(QSizeF(400, 150), QPageSize::Point));
+        writer.setPageMargins(QMarginsF());
+        QPainter painter(&writer);
+        QFont font(family);
+        font.setPixelSize(px);
+        font.setStyleStrategy(QFont::NoFontMerging);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPoint(px, px * 2), text);
+    }
+    const QImage page = renderPage(pdf, 300);
+    return page.copy(inkBox(page, page.rect()));
 }
 
 } // namespace
@@ -288,6 +355,95 @@ private slots:
         const auto [plainHere, plain] = print(1, QStringLiteral("27"), QStringLiteral("plain.pdf"));
         QVERIFY(!ahead.isNull());
         QCOMPARE(ahead, plain);
+    }
+
+    // The printout's sample column lays a text of mixed scripts and
+    // directions out as every view does: the words in their order, the
+    // Hebrew right to left, the digits left to right, as Qt's own layout
+    // puts them (and not as the letters come, left to right).
+    void mixedTextOnPaper()
+    {
+        MainFormFixture f;
+        OwnerDrawListBox *list = f->AllFontsBox;
+        const QString family = QStringLiteral("DejaVu Sans");
+        const int row = int(list->items().indexOf(family));
+        QVERIFY(row >= 0);
+        list->setTopIndex(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTest::mouseClick(f->SelectedFontsButton, Qt::LeftButton);
+        QCOMPARE(list->items(), QStringList{family});
+        const QString text = QStringLiteral("abc שלום 123");
+        f->SampleTextEdit->setText(text);
+        f->SampleSizeBox->setCurrentText("24");
+        const QString pdf = pdfPath("mixed.pdf");
+        f->Printing.printDialog = [&](QPrinter &p) -> std::optional<int> {
+            p.setOutputFileName(pdf);
+            return 1;
+        };
+        Commands::run(f->PrintFontsItem);
+        const QImage page = renderPage(pdf, 300);
+        QVERIFY(!page.isNull());
+        // The row lies between the rule and the line under it; its sample
+        // in the page's right half.
+        const QList<int> rule = lineRows(page, isBlue), lines = lineRows(page, isDark);
+        QVERIFY(!rule.isEmpty());
+        const auto under = std::find_if(lines.cbegin(), lines.cend(), [&](int y) { return y > rule.last() + 1; });
+        QVERIFY(under != lines.cend());
+        const QRect band(page.width() / 2, rule.last() + 2, page.width() / 2 - 1, *under - rule.last() - 3);
+        const QImage printed = page.copy(inkBox(page, band));
+        QVERIFY(!printed.isNull());
+        const int px = 24 * 300 / 72;
+        const QImage qt = qtOnPaper(pdfPath("mixed-qt.pdf"), family, px, text);
+        QVERIFY2(sameInk(printed, qt), qPrintable(QStringLiteral("printed %1x%2, Qt %3x%4")
+                                                      .arg(printed.width()).arg(printed.height())
+                                                      .arg(qt.width()).arg(qt.height())));
+        // The same letters left to right in the order they come look
+        // otherwise: the comparison tells them apart.
+        const QImage logical = qtOnPaper(pdfPath("mixed-logical.pdf"), family, px,
+                                         QStringLiteral("\u202D") + text + QStringLiteral("\u202C"));
+        QVERIFY(!sameInk(printed, logical));
+    }
+
+    // On paper a sample is its outlines at the size asked for, however
+    // large (the screen's bound on sizes stops at 2,048 pixels): an H of 600
+    // and of 1,600 points on a 300 dpi PDF is as tall as the face's H at
+    // that size.
+    void largeSamplesOnPaper_data()
+    {
+        QTest::addColumn<int>("points");
+        QTest::newRow("600 pt") << 600;
+        QTest::newRow("1,600 pt") << 1600;
+    }
+    void largeSamplesOnPaper()
+    {
+        QFETCH(int, points);
+        const QString family = QStringLiteral("DejaVu Sans");
+        const QString pdf = pdfPath(QStringLiteral("large-%1.pdf").arg(points));
+        {
+            QPdfWriter writer(pdf);
+            writer.setResolution(300);
+            writer.setPageSize(QPageSize(QSizeF(points * 1.2, points * 1.4), QPageSize::Point));
+            writer.setPageMargins(QMarginsF());
+            QPainter painter(&writer);
+            Canvas canvas(300);
+            canvas.setFont(FontSpec::sample(family, points, 0, FontStyle{}));
+            canvas.begin(&painter, QRect(0, 0, writer.width(), writer.height()));
+            canvas.textOut(0, 0, QStringLiteral("H"));
+            canvas.end();
+        }
+        constexpr int Dpi = 36;
+        const QImage page = renderPage(pdf, Dpi);
+        QVERIFY(!page.isNull());
+        const double measured = inkBox(page, page.rect()).height() * 72.0 / Dpi;
+        // The face's own H at `points` pixels to the em is its height in points.
+        const FontSystem::ResolvedFace face = FontSystem::instance().resolve(FontSpec::sample(family, 12, 0, FontStyle{}));
+        const QRawFont raw(face.file, points);
+        QVERIFY(raw.isValid());
+        const QList<quint32> h = raw.glyphIndexesForString(QStringLiteral("H"));
+        QVERIFY(h.size() == 1);
+        const double expected = raw.pathForGlyph(h[0]).boundingRect().height();
+        QVERIFY2(std::abs(measured - expected) <= 2 * 72.0 / Dpi + expected * 0.01,
+                 qPrintable(QStringLiteral("%1 pt tall, the face's H is %2 pt").arg(measured).arg(expected)));
     }
 
     // A long printout shows its page in a progress dialog. Cancel there, or
