@@ -5,13 +5,16 @@
 #include "FaceCatalogue.h"
 #include "FileWindow.h"
 #include "MetricsCache.h"
+#include "QtFontConfig.h"
 #include "SfntMetrics.h"
 #include "TextEngine.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHash>
+#include <QSet>
 #include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
@@ -135,6 +138,13 @@ struct FontSystem::Impl {
     std::list<KeptFont> kept;   // most recent first
     QHash<quint64, std::list<KeptFont>::iterator> keptByKey;
     bool postRoutineAdded = false;
+    // Qt's own font database holds only what the interface needs: the
+    // files in it, and those given to it since as a font asked for them.
+    bool qtKeptToInterface = false;
+    QSet<QByteArray> qtFiles;
+    QSet<QByteArray> qtAddedFiles;
+    void giveQtInterfaceFonts();
+    void giveQtFileOf(int face);
     // Lookups ahead, behind everything else. Declared after the catalogue,
     // so it is gone (and done) before the catalogue.
     QThreadPool lookups;
@@ -383,6 +393,7 @@ QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool 
     }
     QFont font;
     if (r.face >= 0) {
+        giveQtFileOf(r.face);
         font.setFamily(catalogue.qtFamilyOf(r.face));
         font.setStyleName(catalogue.styleOf(r.face));
     }
@@ -419,6 +430,40 @@ QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool 
         kept.pop_back();
     }
     return font;
+}
+
+void FontSystem::Impl::giveQtInterfaceFonts()
+{
+    const QByteArrayList files = QtFontConfig::interfaceFiles(catalogue);
+    FcConfig *config = QtFontConfig::make(files);
+    // Without one Qt goes on with every installed face, as it would anyway.
+    if (!config)
+        return;
+    FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+    qtKeptToInterface = true;
+    qtFiles = QSet<QByteArray>(files.begin(), files.end());
+    // Qt gives its application fonts to every configuration it fills from.
+    qtFiles.unite(qtAddedFiles);
+}
+
+// A face no interface family has (a dialog's own family, a test's sample
+// QFont) joins Qt's database when a QFont first names it.
+void FontSystem::Impl::giveQtFileOf(int face)
+{
+    if (!qtKeptToInterface || !QCoreApplication::instance())
+        return;
+    const QByteArray file(catalogue.face(face).file);
+    if (qtFiles.contains(file))
+        return;
+    qtFiles.insert(file);
+    qtAddedFiles.insert(file);
+    QFontDatabase::addApplicationFont(QFile::decodeName(file));
+}
+
+void FontSystem::keepQtToInterfaceFonts()
+{
+    d->giveQtInterfaceFonts();
 }
 
 void FontSystem::Impl::dropQtFonts()
@@ -499,6 +544,8 @@ void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
         return;
     d->lookups.waitForDone();
     d->catalogue.reload(std::move(fresh->fresh));
+    if (d->qtKeptToInterface)
+        d->giveQtInterfaceFonts();
     // What was read ahead may be of files changed since.
     d->ahead.reset();
     d->aheadCount = 0;
