@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QThreadPool>
@@ -451,7 +452,7 @@ void FontSystem::Impl::giveQtInterfaceFonts()
 // QFont) joins Qt's database when a QFont first names it.
 void FontSystem::Impl::giveQtFileOf(int face)
 {
-    if (!qtKeptToInterface || !QCoreApplication::instance())
+    if (!qtKeptToInterface || !qGuiApp)
         return;
     const QByteArray file(catalogue.face(face).file);
     if (qtFiles.contains(file))

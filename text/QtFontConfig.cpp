@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QUtf8StringView>
 
 #include <fontconfig/fontconfig.h>
 
@@ -115,8 +116,11 @@ FcConfig *QtFontConfig::make(const QByteArrayList &files)
     QByteArray xml = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont><glob>*</glob></rejectfont>";
     if (!files.isEmpty()) {
         xml += "<acceptfont>";
+        // fontconfig's XML parser takes UTF-8 only: a file named otherwise
+        // stays out, and joins Qt's database only if a QFont asks for it.
         for (const QByteArray &file : files)
-            xml += "<glob>" + globText(file) + "</glob>";
+            if (QUtf8StringView(file).isValidUtf8())
+                xml += "<glob>" + globText(file) + "</glob>";
         xml += "</acceptfont>";
     }
     xml += "</selectfont></fontconfig>";
