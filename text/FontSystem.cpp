@@ -113,6 +113,9 @@ void dropQtFontsAtExit()
 } // namespace
 
 struct FontSystem::Impl {
+    // First: it reads fontconfig's configuration files for Qt while the
+    // catalogue reads them and the fonts.
+    QtFontConfig qtConfig;
     FaceCatalogue catalogue;
     // Made anew whenever the faces change (a file opened, fonts read again).
     std::unique_ptr<CoverageIndex> coverage = std::make_unique<CoverageIndex>(catalogue.config());
@@ -436,7 +439,7 @@ QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool 
 void FontSystem::Impl::giveQtInterfaceFonts()
 {
     const QByteArrayList files = QtFontConfig::interfaceFiles(catalogue);
-    FcConfig *config = QtFontConfig::make(files);
+    FcConfig *config = qtConfig.make(files);
     // Without one Qt goes on with every installed face, as it would anyway.
     if (!config)
         return;

@@ -72,8 +72,10 @@ QByteArrayList QtFontConfig::interfaceFiles(FaceCatalogue &catalogue)
     // Qt knows a family by its face's first family name, in any case.
     QSet<QByteArray> families;
     QByteArray interfaceFamily;
+    // The interface font, the desktop's and Qt's own default (sans-serif)
+    // and the fixed-pitch one the help's code spans ask for.
     const QString asked[] = {FontSpec::interfaceFont().family, QStringLiteral("Default"),
-                             QStringLiteral("sans-serif"), QStringLiteral("serif"), QStringLiteral("monospace")};
+                             QStringLiteral("sans-serif"), QStringLiteral("monospace")};
     for (const QString &name : asked) {
         const FaceCatalogue::Resolution r = catalogue.resolve(name, false, false);
         if (r.face < 0)
@@ -105,10 +107,19 @@ QByteArrayList QtFontConfig::interfaceFiles(FaceCatalogue &catalogue)
     return files;
 }
 
+QtFontConfig::QtFontConfig() : m_rules(std::async(std::launch::async, [] { return FcInitLoadConfig(); })) {}
+
+QtFontConfig::~QtFontConfig()
+{
+    if (m_rules.valid())
+        if (FcConfig *config = m_rules.get())
+            FcConfigDestroy(config);
+}
+
 FcConfig *QtFontConfig::make(const QByteArrayList &files)
 {
     // The configuration files as at start: the rules and the font folders.
-    FcConfig *config = FcInitLoadConfig();
+    FcConfig *config = m_rules.valid() ? m_rules.get() : FcInitLoadConfig();
     if (!config)
         return nullptr;
     // Of the folders' faces only the given files get in: an accepted file

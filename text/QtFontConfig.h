@@ -2,6 +2,8 @@
 
 #include <QByteArrayList>
 
+#include <future>
+
 typedef struct _FcConfig FcConfig;
 
 class FaceCatalogue;
@@ -15,12 +17,23 @@ class FaceCatalogue;
 // fall back on for them.
 class QtFontConfig {
 public:
+    // Starts reading the configuration files on a thread of its own: the
+    // start reads them once for the installed list meanwhile.
+    QtFontConfig();
+    ~QtFontConfig();
+    QtFontConfig(const QtFontConfig &) = delete;
+    QtFontConfig &operator=(const QtFontConfig &) = delete;
+
     // The files to give Qt, each once: every installed face of the
     // interface's families and of those its fallback list needs.
     static QByteArrayList interfaceFiles(FaceCatalogue &catalogue);
 
     // A configuration with the given files only (fontconfig's font folders
     // are read, from their caches, but every other face is left out), or
-    // null when fontconfig cannot make one. The caller owns it.
-    static FcConfig *make(const QByteArrayList &files);
+    // null when fontconfig cannot make one. The caller owns it. The first
+    // one has the rules read at start, later ones read them again.
+    FcConfig *make(const QByteArrayList &files);
+
+private:
+    std::future<FcConfig *> m_rules;
 };
