@@ -122,21 +122,42 @@ FcConfig *QtFontConfig::make(const QByteArrayList &files)
     FcConfig *config = m_rules.valid() ? m_rules.get() : FcInitLoadConfig();
     if (!config)
         return nullptr;
-    // Of the folders' faces only the given files get in: an accepted file
-    // wins over the rejection of all.
+    // Of the folders' faces only the given files get in: an accepted name
+    // wins over the rejection of all. fontconfig asks the same of every
+    // folder below a configured one, so the folders on the way to each file
+    // are accepted too.
     QByteArray xml = "<?xml version=\"1.0\"?><fontconfig><selectfont><rejectfont><glob>*</glob></rejectfont>";
-    if (!files.isEmpty()) {
-        xml += "<acceptfont>";
+    QSet<QByteArray> accepted, wanted;
+    for (const QByteArray &file : files) {
         // fontconfig's XML parser takes UTF-8 only: a file named otherwise
         // stays out, and joins Qt's database only if a QFont asks for it.
-        for (const QByteArray &file : files)
-            if (QUtf8StringView(file).isValidUtf8())
-                xml += "<glob>" + globText(file) + "</glob>";
+        if (!QUtf8StringView(file).isValidUtf8())
+            continue;
+        wanted.insert(file);
+        for (qsizetype end = file.size(); end > 0; end = file.lastIndexOf('/', end - 1))
+            accepted.insert(file.left(end));
+    }
+    if (!accepted.isEmpty()) {
+        xml += "<acceptfont>";
+        for (const QByteArray &name : std::as_const(accepted))
+            xml += "<glob>" + globText(name) + "</glob>";
         xml += "</acceptfont>";
     }
     xml += "</selectfont></fontconfig>";
     if (!FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8 *>(xml.constData()), FcFalse)
         || !FcConfigBuildFonts(config)) {
+        FcConfigDestroy(config);
+        return nullptr;
+    }
+    // A configuration whose rules keep out a face the catalogue has would
+    // leave Qt without the interface's fonts: Qt then fills from them all.
+    if (FcFontSet *set = FcConfigGetFonts(config, FcSetSystem))
+        for (int i = 0; i < set->nfont; ++i) {
+            FcChar8 *file = nullptr;
+            if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) == FcResultMatch)
+                wanted.remove(QByteArray(reinterpret_cast<const char *>(file)));
+        }
+    if (!wanted.isEmpty()) {
         FcConfigDestroy(config);
         return nullptr;
     }

@@ -2,14 +2,19 @@
 // starts: Qt knows the interface's families and the fallback fonts it takes
 // missing characters from, not every installed family, while the font list
 // has them all; a family a QFont names later joins Qt's database and draws
-// in its own face; fonts read again keep Qt to the interface's fonts.
+// in its own face; fonts read again keep Qt to the interface's fonts. The
+// tests' fonts sit in folders below the one configured folder, as a
+// desktop's do (fontconfig's font selection applies to those folders too).
 #include "text/FontSpec.h"
 #include "text/FontSystem.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <fontconfig/fontconfig.h>
@@ -58,11 +63,31 @@ const QString Unneeded = QStringLiteral("Liberation Sans");
 class TestQtFonts : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+
 private slots:
     void initTestCase()
     {
-        if (qEnvironmentVariableIsEmpty("FONTCONFIG_FILE"))
-            QSKIP("the font set is not known");
+        // The tests' font set, one and two folders down; made before
+        // anything reads fontconfig's configuration.
+        QVERIFY(m_dir.isValid());
+        const QString fonts = m_dir.filePath(QStringLiteral("fonts"));
+        const QString truetype = fonts + QStringLiteral("/truetype");
+        QVERIFY(QDir().mkpath(truetype + QStringLiteral("/noto")));
+        for (const char *folder : {"dejavu", "liberation2", "droid"})
+            QVERIFY(QFile::link(QStringLiteral("/usr/share/fonts/truetype/") + QLatin1String(folder),
+                                truetype + u'/' + QLatin1String(folder)));
+        QVERIFY(QFile::link(QStringLiteral("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf"),
+                            truetype + QStringLiteral("/noto/NotoSansDevanagari-Regular.ttf")));
+        QFile conf(m_dir.filePath(QStringLiteral("fonts.conf")));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("<?xml version=\"1.0\"?><fontconfig><dir>" + QFile::encodeName(fonts) + "</dir><cachedir>"
+                   + QFile::encodeName(m_dir.filePath(QStringLiteral("cache")))
+                   + "</cachedir><alias><family>sans-serif</family><prefer><family>DejaVu Sans</family>"
+                     "</prefer></alias><alias><family>monospace</family><prefer><family>DejaVu Sans Mono"
+                     "</family></prefer></alias></fontconfig>");
+        conf.close();
+        qputenv("FONTCONFIG_FILE", QFile::encodeName(conf.fileName()));
         FontSystem::instance().keepQtToInterfaceFonts();
     }
 
