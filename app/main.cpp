@@ -31,6 +31,9 @@ int main(int argc, char **argv)
     SessionEnd sessionEnd;
     // The installed-font list is taken now, once for the whole run.
     FontSystem &fonts = FontSystem::instance();
+    // Before the first text: Qt would otherwise fill its own database from
+    // every installed face.
+    fonts.keepQtToInterfaceFonts();
     // Every control starts in the interface font, resolved to a face; Qt's
     // own default ("Sans Serif") goes through Qt's fallback search, which
     // costs about a second at 5000 installed families.

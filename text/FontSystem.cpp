@@ -5,14 +5,18 @@
 #include "FaceCatalogue.h"
 #include "FileWindow.h"
 #include "MetricsCache.h"
+#include "QtFontConfig.h"
 #include "SfntMetrics.h"
 #include "TextEngine.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHash>
 #include <QMetaObject>
+#include <QSet>
 #include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
@@ -111,6 +115,9 @@ void dropQtFontsAtExit()
 } // namespace
 
 struct FontSystem::Impl {
+    // First: it reads fontconfig's configuration files for Qt while the
+    // catalogue reads them and the fonts.
+    QtFontConfig qtConfig;
     FaceCatalogue catalogue;
     // Made anew whenever the faces change (a file opened, fonts read again).
     std::unique_ptr<CoverageIndex> coverage = std::make_unique<CoverageIndex>(catalogue.config());
@@ -137,6 +144,13 @@ struct FontSystem::Impl {
     std::list<KeptFont> kept;   // most recent first
     QHash<quint64, std::list<KeptFont>::iterator> keptByKey;
     bool postRoutineAdded = false;
+    // Qt's own font database holds only what the interface needs: the
+    // files in it, and those given to it since as a font asked for them.
+    bool qtKeptToInterface = false;
+    QSet<QByteArray> qtFiles;
+    QSet<QByteArray> qtAddedFiles;
+    void giveQtInterfaceFonts();
+    void giveQtFileOf(int face);
     // Lookups ahead, behind everything else. Declared after the catalogue,
     // so it is gone (and done) before the catalogue.
     QThreadPool lookups;
@@ -409,6 +423,7 @@ QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool 
     }
     QFont font;
     if (r.face >= 0) {
+        giveQtFileOf(r.face);
         font.setFamily(catalogue.qtFamilyOf(r.face));
         font.setStyleName(catalogue.styleOf(r.face));
     }
@@ -445,6 +460,40 @@ QFont FontSystem::Impl::qtFont(const FaceCatalogue::Resolution &r, int px, bool 
         kept.pop_back();
     }
     return font;
+}
+
+void FontSystem::Impl::giveQtInterfaceFonts()
+{
+    const QByteArrayList files = QtFontConfig::interfaceFiles(catalogue);
+    FcConfig *config = qtConfig.make(files);
+    // Without one Qt goes on with every installed face, as it would anyway.
+    if (!config)
+        return;
+    FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+    qtKeptToInterface = true;
+    qtFiles = QSet<QByteArray>(files.begin(), files.end());
+    // Qt gives its application fonts to every configuration it fills from.
+    qtFiles.unite(qtAddedFiles);
+}
+
+// A face no interface family has (a dialog's own family, a test's sample
+// QFont) joins Qt's database when a QFont first names it.
+void FontSystem::Impl::giveQtFileOf(int face)
+{
+    if (!qtKeptToInterface || !qGuiApp)
+        return;
+    const QByteArray file(catalogue.face(face).file);
+    if (qtFiles.contains(file))
+        return;
+    qtFiles.insert(file);
+    qtAddedFiles.insert(file);
+    QFontDatabase::addApplicationFont(QFile::decodeName(file));
+}
+
+void FontSystem::keepQtToInterfaceFonts()
+{
+    d->giveQtInterfaceFonts();
 }
 
 void FontSystem::Impl::dropQtFonts()
@@ -574,6 +623,8 @@ void FontSystem::takeFonts(const std::shared_ptr<FreshFonts> &fresh)
             a.stamp = fresh->stamps[i];
             a.state.store(AheadRead::Done, std::memory_order_relaxed);
         }
+    if (d->qtKeptToInterface)
+        d->giveQtInterfaceFonts();
     d->facesChanged();
     // A file at the same place may hold other bytes now: its tables are
     // read again, and a face that failed is tried again.

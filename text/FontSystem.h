@@ -35,6 +35,13 @@ public:
     static FontSystem &instance();
     ~FontSystem();
 
+    // From now on Qt's own font database is filled from the interface's
+    // families and their fallback fonts alone, not every installed face (Qt
+    // lists and keeps all of them at its first text): called before any
+    // text is laid out, as the program starts. A family a QFont from here
+    // names later joins it then. The installed families here are all kept.
+    void keepQtToInterfaceFonts();
+
     // Every English family name of the installed faces, each once, plus
     // "Default", sorted ignoring case with the user's collation.
     const QStringList &installedFamilies() const;

@@ -600,6 +600,8 @@ private slots:
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
+    // Qt's own font database as the program starts it.
+    FontSystem::instance().keepQtToInterfaceFonts();
     TestMainWindow t;
     return QTest::qExec(&t, argc, argv);
 }

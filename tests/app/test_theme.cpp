@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
+#include "text/FontSystem.h"
 
 #include <QDir>
 #include <QImage>
@@ -230,6 +231,8 @@ private slots:
 int main(int argc, char **argv)
 {
     Application app(argc, argv);
+    // Qt's own font database as the program starts it.
+    FontSystem::instance().keepQtToInterfaceFonts();
     TestTheme t;
     if (argc == 2 && qstrcmp(argv[1], "--write-references") == 0)
         return t.writeReferences() ? 0 : 1;
