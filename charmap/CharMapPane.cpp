@@ -64,7 +64,7 @@ void CharMapPane::prepare(const MapFont &font, FontStyle style)
     const CharGrid grid = CharGrid::forFont(canvas, font.family, font.points, font.charset, style);
     fitBox(grid);
     const QSize box = grid.boxSize();
-    grid.prepareCharacters(canvas, QRect(QPoint(0, 0), box), box.width());
+    grid.prepareCharacters(canvas, QRect(QPoint(0, 0), box), box.width(), m_w.grid->devicePixelRatioF());
     m_prepared = Prepared{font, style, grid};
 }
 
