@@ -85,7 +85,7 @@ void Canvas::beginGathering(const QRect &clip, int deviceWidth, qreal ratio)
     if (deviceWidth <= 0 && m_painter && m_painter->device())
         deviceWidth = m_painter->device()->width();
     if (ratio <= 0)
-        ratio = m_painter && m_painter->device() ? m_painter->device()->devicePixelRatioF() : 1;
+        ratio = m_painter ? TextEngine::pixelRatio(*m_painter) : 1;
     m_gatherRatio = ratio;
     m_bound = {m_painter, m_clip};
     m_painter = nullptr;

@@ -69,8 +69,8 @@ public:
     // painter's); endGathering() has them rendered ahead, on several
     // threads, so that drawing them for real right after is mostly copying.
     // They are rendered for a device of pixel ratio `ratio` (0: the bound
-    // painter's device's, else 1), which must be the paint's for the work
-    // to serve it. A paint the canvas is bound to stays bound.
+    // painter's, else 1), which must be the paint's for the work to serve
+    // it. A paint the canvas is bound to stays bound.
     void beginGathering(const QRect &clip, int deviceWidth = 0, qreal ratio = 0);
     void endGathering();
     // Samples this canvas is about to draw, each in its font with its line

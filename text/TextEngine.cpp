@@ -114,21 +114,26 @@ std::optional<SampleFace> TextEngine::deviceFace(const SampleFace &face, qreal r
     return d;
 }
 
+qreal TextEngine::pixelRatio(const QPainter &painter)
+{
+    // The painter's own map to device pixels, not its device's ratio: a
+    // widget rendered into an image of another ratio paints with the
+    // widget as its device.
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || !(t.m11() > 0) || !qFuzzyCompare(t.m11(), t.m22()))
+        return 1;
+    return t.m11();
+}
+
 std::optional<TextEngine::OnDevice> TextEngine::onDevice(const QPainter &painter, const SampleFace &face)
 {
-    const QPaintDevice *device = painter.device();
-    if (!device)
-        return std::nullopt;
-    const qreal ratio = device->devicePixelRatioF();
+    // Only a plain scale, with a shift, puts glyph pixels on device pixels;
+    // a painter turned or sheared draws the logical face.
+    const qreal ratio = pixelRatio(painter);
     std::optional<SampleFace> d = deviceFace(face, ratio);
     if (!d)
         return std::nullopt;
-    // Only the device's own scale, with a shift, puts glyph pixels on device
-    // pixels; a painter turned or scaled further draws the logical face.
-    const QTransform t = painter.deviceTransform();
-    if (t.type() > QTransform::TxScale || !qFuzzyCompare(t.m11(), ratio) || !qFuzzyCompare(t.m22(), ratio))
-        return std::nullopt;
-    return OnDevice{*d, t, ratio};
+    return OnDevice{*d, painter.deviceTransform(), ratio};
 }
 
 std::optional<int> TextEngine::drawOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face, int x,

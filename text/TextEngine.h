@@ -98,6 +98,10 @@ public:
     // times its size, or nothing where the logical face is drawn as it is:
     // at ratio 1, and past MaxDevicePixels.
     static std::optional<SampleFace> deviceFace(const SampleFace &face, qreal ratio);
+    // The ratio of device to logical pixels a painter draws at: its device's
+    // pixel ratio (with any scale of its own); 1 where it is not a plain
+    // scale.
+    static qreal pixelRatio(const QPainter &painter);
     // No glyph on screen is rendered larger than this (the largest size the
     // font system gives): a sample that would be is rendered at its logical
     // size and scaled by the painter, as every sample was before.

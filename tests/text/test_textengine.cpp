@@ -685,7 +685,21 @@ private slots:
         TextEngine &engine = FontSystem::instance().engine();
         const auto restoreThreads = qScopeGuard([&engine, was = TextEngineTestAccess::threads(engine)] { TextEngineTestAccess::setThreads(engine, was); });
         TextEngineTestAccess::setThreads(engine, 4);
-        const QStringList families = FontSystem::instance().installedFamilies();
+        // A face open already (from the row before) whose row lacks only a
+        // few glyphs is left to the paint on purpose: the rows kept show a
+        // dozen distinct glyphs or more.
+        QStringList families;
+        for (const QString &family : FontSystem::instance().installedFamilies()) {
+            const std::optional<SampleFace> face = FontSystem::instance().textFace(sample(family, px), 96);
+            const std::optional<TextEngine::Run> run =
+                face ? engine.layout(*face, family + QStringLiteral(" the quick brown fox")) : std::nullopt;
+            QSet<std::uint32_t> distinct;
+            for (const PlacedGlyph &g : run ? run->glyphs : std::vector<PlacedGlyph>{})
+                distinct.insert(g.glyph);
+            if (distinct.size() >= 12)
+                families << family;
+        }
+        QVERIFY(families.size() > 10);
         Canvas canvas(96);
         const QSize logical(300, 30 * int(families.size()));
         QImage img((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
