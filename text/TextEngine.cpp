@@ -165,13 +165,14 @@ std::optional<int> TextEngine::drawOnDevice(QPainter &painter, const OnDevice &d
     return width;
 }
 
-void TextEngine::drawManyOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face,
+bool TextEngine::drawManyOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face,
                                   const QList<QPoint> &at, const QStringList &texts, const Paint &paint)
 {
     const SampleFace &d = dev.face;
+    m_ahead.settleFor(d, RenderTarget::Screen);
     const FaceCache::OpenFace f = acquire(d);
     if (!f)
-        return;
+        return false;
     m_glyphs.allowFor(dev.ratio);
     const QRect visible = onDevicePixels(dev.toDevice, Compositor::visibleArea(painter));
     std::vector<Run> runs;
@@ -197,6 +198,7 @@ void TextEngine::drawManyOnDevice(QPainter &painter, const OnDevice &dev, const 
     }
     if (!visible.isEmpty())
         Compositor::composite(painter, layer, visible, paint.color);
+    return true;
 }
 
 std::optional<int> TextEngine::draw(QPainter &painter, const SampleFace &face, int x, int top, QStringView text,
@@ -226,13 +228,8 @@ std::optional<int> TextEngine::draw(QPainter &painter, const SampleFace &face, i
 bool TextEngine::drawMany(QPainter &painter, const SampleFace &face, const QList<QPoint> &at,
                           const QStringList &texts, const Paint &paint)
 {
-    if (const std::optional<OnDevice> dev = onDevice(painter, face)) {
-        m_ahead.settleFor(dev->face, RenderTarget::Screen);
-        if (!acquire(dev->face))
-            return false;
-        drawManyOnDevice(painter, *dev, face, at, texts, paint);
-        return true;
-    }
+    if (const std::optional<OnDevice> dev = onDevice(painter, face))
+        return drawManyOnDevice(painter, *dev, face, at, texts, paint);
     m_ahead.settleFor(face, RenderTarget::Screen);
     const FaceCache::OpenFace f = acquire(face);
     if (!f)

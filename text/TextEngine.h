@@ -139,7 +139,7 @@ private:
     static std::optional<OnDevice> onDevice(const QPainter &painter, const SampleFace &face);
     std::optional<int> drawOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face, int x, int top,
                                     QStringView text, const Paint &paint);
-    void drawManyOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face, const QList<QPoint> &at,
+    bool drawManyOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face, const QList<QPoint> &at,
                           const QStringList &texts, const Paint &paint);
 
     FaceCache::OpenFace acquire(const SampleFace &face) { return m_ahead.acquire(face); }

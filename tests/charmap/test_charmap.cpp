@@ -222,6 +222,10 @@ private slots:
         QFETCH(qreal, ratio);
         const QSize c = cells();
         PaintBox *box = f->CharsPaintBox;
+        // Painted at ratio 1 first, as a window moved from one screen to
+        // another: the ratio is the paint's, nothing else needs telling.
+        QImage before(box->size(), QImage::Format_RGB32);
+        box->render(&before);
         QImage img((QSizeF(box->size()) * ratio).toSize() + QSize(2, 2), QImage::Format_RGB32);
         img.setDevicePixelRatio(ratio);
         img.fill(Qt::white);
