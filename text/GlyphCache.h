@@ -9,7 +9,6 @@
 #include <QHash>
 
 #include <algorithm>
-
 #include <cstddef>
 #include <cstdint>
 #include <vector>
