@@ -5,7 +5,7 @@
 // milliseconds (median, min and max of the runs), memory in MB.
 //
 //   bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] [--desktop-rules] [--cold]
-//                  [--no-metrics-cache] [--sample-text TEXT] [N ...]
+//                  [--no-metrics-cache] [--sample-text TEXT] [--scale S] [N ...]
 //
 // N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
@@ -65,6 +65,8 @@
 // Every child has XDG_CACHE_HOME in the set's folder (DIR/nN/xdg-cache), so
 // the metrics cache written by one run (the first, uncounted, one) serves
 // the next; --no-metrics-cache removes it before every child instead.
+// --scale S runs every child with QT_SCALE_FACTOR=S (a HiDPI screen's device
+// pixel ratio); without it the children inherit the benchmark's own.
 #include "FontSetFiles.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
@@ -156,6 +158,8 @@ double threadCpuMs()
 }
 
 
+QString scaleFactor;   // --scale: the children's QT_SCALE_FACTOR
+
 // The environment of a run: the font set, a fresh settings directory, the
 // set's own cache directory, the offscreen platform.
 QStringList runEnvironment(const QString &fontsConf, const QString &configHome)
@@ -164,9 +168,12 @@ QStringList runEnvironment(const QString &fontsConf, const QString &configHome)
     for (char **e = environ; *e; ++e) {
         const QString kv = QString::fromLocal8Bit(*e);
         if (!kv.startsWith(QLatin1String("FONTCONFIG_FILE=")) && !kv.startsWith(QLatin1String("XDG_CONFIG_HOME="))
-            && !kv.startsWith(QLatin1String("XDG_CACHE_HOME=")) && !kv.startsWith(QLatin1String("QT_QPA_PLATFORM=")))
+            && !kv.startsWith(QLatin1String("XDG_CACHE_HOME=")) && !kv.startsWith(QLatin1String("QT_QPA_PLATFORM="))
+            && (scaleFactor.isEmpty() || !kv.startsWith(QLatin1String("QT_SCALE_FACTOR="))))
             env << kv;
     }
+    if (!scaleFactor.isEmpty())
+        env << QStringLiteral("QT_SCALE_FACTOR=") + scaleFactor;
     env << QStringLiteral("FONTCONFIG_FILE=") + fontsConf << QStringLiteral("XDG_CONFIG_HOME=") + configHome
         << QStringLiteral("XDG_CACHE_HOME=") + QFileInfo(fontsConf).absolutePath() + QStringLiteral("/xdg-cache")
         << QStringLiteral("QT_QPA_PLATFORM=offscreen");
@@ -897,12 +904,14 @@ int main(int argc, char **argv)
             noMetricsCache = true;
         else if (a == QLatin1String("--sample-text") && i + 1 < argc)
             sampleText = QString::fromUtf8(argv[++i]);
+        else if (a == QLatin1String("--scale") && i + 1 < argc && std::atof(argv[i + 1]) > 0)
+            scaleFactor = QString::fromLocal8Bit(argv[++i]);
         else if (a.toInt() > 0)
             sizes.push_back(a.toInt());
         else {
             std::fprintf(stderr,
                          "usage: bench_fontlist [--runs R] [--sets DIR] [--save-shots] [--only FIGURES] "
-                         "[--desktop-rules] [--cold] [--no-metrics-cache] [--sample-text TEXT] [N ...]\n");
+                         "[--desktop-rules] [--cold] [--no-metrics-cache] [--sample-text TEXT] [--scale S] [N ...]\n");
             return 2;
         }
     }

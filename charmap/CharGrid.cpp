@@ -78,9 +78,9 @@ void CharGrid::drawCharacters(Canvas &canvas) const
     canvas.textOuts(at, texts);
 }
 
-void CharGrid::prepareCharacters(Canvas &canvas, const QRect &clip, int deviceWidth) const
+void CharGrid::prepareCharacters(Canvas &canvas, const QRect &clip, int deviceWidth, qreal ratio) const
 {
-    canvas.beginGathering(clip, deviceWidth);
+    canvas.beginGathering(clip, deviceWidth, ratio);
     drawCharacters(canvas);
     canvas.endGathering();
 }

@@ -61,7 +61,7 @@ public:
     // Paint steps: the characters first, then the lines over them.
     void drawCharacters(Canvas &canvas) const;
     // Has the cells inside clip rendered ahead (see Canvas::beginGathering).
-    void prepareCharacters(Canvas &canvas, const QRect &clip, int deviceWidth = 0) const;
+    void prepareCharacters(Canvas &canvas, const QRect &clip, int deviceWidth = 0, qreal ratio = 0) const;
     void drawHorizontalLines(Canvas &canvas) const;
     void drawVerticalLines(Canvas &canvas) const;
     void drawFocusRect(Canvas &canvas, int code) const;

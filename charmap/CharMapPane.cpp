@@ -79,7 +79,7 @@ void CharMapPane::prepare(const MapFont &font, FontStyle style)
     const QRect shown = m_w.grid->visibleRegion().boundingRect() & QRect(QPoint(0, 0), box);
     if (shown.isEmpty())
         return;
-    grid.prepareCharacters(canvas, shown, box.width());
+    grid.prepareCharacters(canvas, shown, box.width(), m_w.grid->devicePixelRatioF());
     m_prepared = Prepared{font, style, grid};
 }
 

@@ -102,7 +102,7 @@ void CharacterGridBox::renderAhead()
     // the view is cut, not what is above or below.
     const Laid l = lay(m_aheadCanvas, from, to, std::max(0, from) * ch);
     m_ahead = std::make_unique<FontSystem::Batch>();
-    m_aheadCanvas.beginGathering(viewport()->rect(), viewport()->width());
+    m_aheadCanvas.beginGathering(viewport()->rect(), viewport()->width(), viewport()->devicePixelRatioF());
     m_aheadCanvas.textOuts(l.at, l.texts);
     m_aheadCanvas.endGathering();
     m_aheadEnd.start();

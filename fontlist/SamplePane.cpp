@@ -26,7 +26,7 @@ void SamplePane::paint(PaintBox &box, const std::optional<FontSpec> &sample, con
 void SamplePane::prepare(PaintBox &box, const FontSpec &sample, const QString &text)
 {
     Canvas &canvas = box.canvas();
-    canvas.beginGathering(box.rect(), box.width());
+    canvas.beginGathering(box.rect(), box.width(), box.devicePixelRatioF());
     paint(canvas, sample, text);
     canvas.endGathering();
 }

@@ -99,10 +99,13 @@ void Canvas::end()
     m_clip = QRect();
 }
 
-void Canvas::beginGathering(const QRect &clip, int deviceWidth)
+void Canvas::beginGathering(const QRect &clip, int deviceWidth, qreal ratio)
 {
     if (deviceWidth <= 0 && m_painter && m_painter->device())
         deviceWidth = m_painter->device()->width();
+    if (ratio <= 0)
+        ratio = m_painter ? TextEngine::pixelRatio(*m_painter) : 1;
+    m_gatherRatio = ratio;
     m_bound = {m_painter, m_clip};
     m_painter = nullptr;
     m_clip = clip;
@@ -124,7 +127,7 @@ void Canvas::endGathering()
     m_gathered.clear();
     m_clip = m_bound.second;
     m_bound = {};
-    FontSystem::instance().prepareSamples(m_dpiY, std::move(requests));
+    FontSystem::instance().prepareSamples(m_dpiY, std::move(requests), m_gatherRatio);
 }
 
 void Canvas::renderAhead(const std::vector<SampleRequest> &samples)

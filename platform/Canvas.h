@@ -76,8 +76,10 @@ public:
     // draw inside clip on a device `deviceWidth` wide (0: the bound
     // painter's); endGathering() has them rendered ahead, on several
     // threads, so that drawing them for real right after is mostly copying.
-    // A paint the canvas is bound to stays bound.
-    void beginGathering(const QRect &clip, int deviceWidth = 0);
+    // They are rendered for a device of pixel ratio `ratio` (0: the bound
+    // painter's, else 1), which must be the paint's for the work to serve
+    // it. A paint the canvas is bound to stays bound.
+    void beginGathering(const QRect &clip, int deviceWidth = 0, qreal ratio = 0);
     void endGathering();
     // Samples this canvas is about to draw, each in its font with its line
     // starting at x, clipped to its cell from left to right: rendered ahead
@@ -154,5 +156,6 @@ protected:
     bool m_gathering = false;
     std::pair<QPainter *, QRect> m_bound;
     int m_deviceWidth = 0;
+    qreal m_gatherRatio = 1;
     std::vector<SampleRequest> m_gathered;
 };

@@ -272,7 +272,7 @@ void OwnerDrawListBox::prepareRows(const QRect &area)
         return;
     if (!indexAt(QPoint(0, area.top())).isValid())
         return;
-    m_canvas->beginGathering(area, viewport()->width());
+    m_canvas->beginGathering(area, viewport()->width(), viewport()->devicePixelRatioF());
     try {
         forRowsIn(area, [&](int row, const QRect &rect) {
             m_canvas->setFont(ownFont);

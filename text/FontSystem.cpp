@@ -737,13 +737,20 @@ bool FontSystem::drawSamples(QPainter &painter, const FontSpec &request, int dpi
     return d->engine.drawMany(painter, *face, at, texts, paintOf(request, background, RenderTarget::Screen));
 }
 
-void FontSystem::prepareSamples(int dpi, std::vector<SampleRequest> requests)
+void FontSystem::prepareSamples(int dpi, std::vector<SampleRequest> requests, double ratio)
 {
     std::vector<SampleRequest> prepared;
     prepared.reserve(requests.size());
     for (SampleRequest &s : requests)
         if (const std::optional<SampleFace> face = d->sampleFace(s.font, dpi, s.target)) {
             s.face = *face;
+            if (s.target == RenderTarget::Screen)
+                if (const std::optional<SampleFace> device = TextEngine::deviceFace(*face, ratio)) {
+                    s.face = *device;
+                    s.x = qRound(s.x * ratio);
+                    s.left = qRound(s.left * ratio);
+                    s.right = qRound(s.right * ratio);
+                }
             prepared.push_back(std::move(s));
         }
     if (d->engine.preparing())

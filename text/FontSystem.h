@@ -137,8 +137,11 @@ public:
 
     // Samples a paint or a printout is about to draw, each resolved to its
     // face here and rendered ahead on several threads (TextEngine::prepare);
-    // those whose font has no face are left out.
-    void prepareSamples(int dpi, std::vector<SampleRequest> requests);
+    // those whose font has no face are left out. On screen, at a device
+    // pixel ratio other than 1, they are rendered at the device's size, as
+    // the paint will draw them (TextEngine::deviceFace), and their places
+    // are given in logical pixels, made device pixels here.
+    void prepareSamples(int dpi, std::vector<SampleRequest> requests, double ratio = 1);
     // fontconfig's rules for drawing these families in a style looked up on
     // another thread, for a paint soon after (the rows a page away): what
     // they say is the same, only found sooner. Families already known cost

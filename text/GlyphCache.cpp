@@ -41,7 +41,7 @@ void GlyphCache::store(const Key &key, RenderedGlyph &&g)
     const std::size_t cost = costOf(g);
     // The older half goes, once the bits are copied (they may be its).
     std::optional<Half> gone;
-    if (m_new.bytes + cost > Bytes / 2) {
+    if (m_new.bytes + cost > m_bound / 2) {
         gone = std::exchange(m_old, std::move(m_new));
         // Room for as many as the older half held: growing a table of
         // thousands step by step, inside a paint, takes milliseconds.

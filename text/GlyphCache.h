@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,16 @@ public:
     // Enough for the last few screenfuls of rows, for paging back; more only
     // costs memory.
     static constexpr std::size_t Bytes = std::size_t(3) << 20;
+
+    // Glyphs drawn on a device of pixel ratio r take r^2 times the bytes:
+    // the bound grows to match (up to ratio 3), so that as many screenfuls
+    // stay. It never shrinks, as windows move between screens.
+    void allowFor(double ratio)
+    {
+        const double r = std::clamp(ratio, 1.0, 3.0);
+        m_bound = std::max(m_bound, std::size_t(double(Bytes) * r * r));
+    }
+    std::size_t bound() const { return m_bound; }
 
     struct Key {
         std::uint64_t serial;
@@ -105,6 +116,7 @@ private:
                                        std::uint32_t id, RenderTarget target);
     void dropHalf(Half &&half);
 
+    std::size_t m_bound = Bytes;
     Half m_new, m_old;
     GlyphBlocks m_scratch;   // what glyph() renders, before store() copies it
     int m_rendersHere = 0;

@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QStringList>
 #include <QStringView>
+#include <QTransform>
 
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,24 @@ public:
     bool drawMany(QPainter &painter, const SampleFace &face, const QList<QPoint> &at, const QStringList &texts,
                   const Paint &paint);
 
+    // On a device whose pixels are smaller than the layout's (a HiDPI
+    // screen, a QImage with a device pixel ratio) samples are shaped and
+    // rendered at the device's size and placed on its pixels, so that they
+    // are as sharp as at ratio 1; widths are still measured at the logical
+    // size, and the glyphs, placed from the device size's shaping, are cut
+    // at the edges of their clip in device pixels. The face at `ratio`
+    // times its size, or nothing where the logical face is drawn as it is:
+    // at ratio 1, and past MaxDevicePixels.
+    static std::optional<SampleFace> deviceFace(const SampleFace &face, qreal ratio);
+    // The ratio of device to logical pixels a painter draws at: its device's
+    // pixel ratio (with any scale of its own); 1 where it is not a plain
+    // scale.
+    static qreal pixelRatio(const QPainter &painter);
+    // No glyph on screen is rendered larger than this (the largest size the
+    // font system gives): a sample that would be is rendered at its logical
+    // size and scaled by the painter, as every sample was before.
+    static constexpr int MaxDevicePixels = 2048;
+
     // Whether the face's own character map is a Microsoft symbol map.
     bool isSymbolFace(const SampleFace &face);
 
@@ -109,6 +128,19 @@ public:
 private:
     // Counters and the helpers' thread count, for tests (TextEngineTesting.h).
     friend class TextEngineTestAccess;
+
+    // A paint whose device pixels the samples are drawn on: the face at the
+    // device's size and the painter's map from logical to device pixels.
+    struct OnDevice {
+        SampleFace face;
+        QTransform toDevice;
+        qreal ratio = 1;
+    };
+    static std::optional<OnDevice> onDevice(const QPainter &painter, const SampleFace &face);
+    std::optional<int> drawOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face, int x, int top,
+                                    QStringView text, const Paint &paint);
+    bool drawManyOnDevice(QPainter &painter, const OnDevice &dev, const SampleFace &face, const QList<QPoint> &at,
+                          const QStringList &texts, const Paint &paint);
 
     FaceCache::OpenFace acquire(const SampleFace &face) { return m_ahead.acquire(face); }
     Run shape(const FaceCache::OpenFace &f, const SampleFace &face, QStringView text)

@@ -11,6 +11,8 @@
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/SystemMetrics.h"
+#include "text/FontSystem.h"
+#include "text/TextEngine.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -201,6 +203,81 @@ private slots:
         };
         check(true, columns, rows);
         check(false, rows, columns);
+    }
+
+    // At a fractional device pixel ratio as at 2, every cell's character is
+    // drawn on device pixels, not scaled: its ink between the cell's grid
+    // lines is the glyph's mask at the device's pixel size, whole, so that
+    // no glyph is cut by its cell's lines or spills into the next cell.
+    // (Capitals with accents reach above the line, at ratio 1 as well: the
+    // cells compared are ASCII's.)
+    void charactersOnDevicePixels_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        for (qreal r : {1.5, 1.75, 2.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void charactersOnDevicePixels()
+    {
+        QFETCH(qreal, ratio);
+        const QSize c = cells();
+        PaintBox *box = f->CharsPaintBox;
+        // Painted at ratio 1 first, as a window moved from one screen to
+        // another: the ratio is the paint's, nothing else needs telling.
+        QImage before(box->size(), QImage::Format_RGB32);
+        box->render(&before);
+        QImage img((QSizeF(box->size()) * ratio).toSize() + QSize(2, 2), QImage::Format_RGB32);
+        img.setDevicePixelRatio(ratio);
+        img.fill(Qt::white);
+        box->render(&img);
+
+        Canvas &canvas = box->canvas();
+        FontSystem &fs = FontSystem::instance();
+        const std::optional<SampleFace> face = fs.textFace(canvas.font(), canvas.dpiY());
+        QVERIFY(face);
+        const std::optional<SampleFace> onDevice = TextEngine::deviceFace(*face, ratio);
+        QVERIFY(onDevice);
+        const auto device = [ratio](int logical) { return qRound(logical * ratio); };
+        int compared = 0;
+        for (int row = 0; row < CharGrid::Rows; ++row)
+            for (int column = 0; column < CharGrid::Columns; ++column) {
+                const int code = CharGrid::codeAt(row, column);
+                if (code > 126)
+                    continue;
+                const QRect inside = QRect(QPoint(device(column * c.width()) + 1, device(row * c.height()) + 1),
+                                           QPoint(device((column + 1) * c.width()) - 1, device((row + 1) * c.height()) - 1));
+                if (img.pixel(inside.topLeft()) != qRgb(255, 255, 255))
+                    continue;   // the current cell, highlighted
+                const std::optional<TextEngine::Run> run = fs.engine().layout(*onDevice, canvas.oneCharString(code));
+                QVERIFY(run);
+                if (run->glyphs.size() != 1)
+                    continue;
+                const QImage mask = fs.engine().glyph(*onDevice, run->glyphs[0].glyph, RenderTarget::Screen).image();
+                QRect inked;
+                for (int y = inside.top(); y <= inside.bottom(); ++y)
+                    for (int x = inside.left(); x <= inside.right(); ++x)
+                        if (qGray(img.pixel(x, y)) < 254)
+                            inked |= QRect(x, y, 1, 1);
+                QRect masked;
+                for (int y = 0; y < mask.height(); ++y)
+                    for (int x = 0; x < mask.width(); ++x)
+                        if (mask.constScanLine(y)[x] > 1)
+                            masked |= QRect(x, y, 1, 1);
+                const QString what = QStringLiteral("code %1 at ratio %2").arg(code).arg(ratio);
+                QVERIFY2(inked.size() == masked.size(),
+                         qPrintable(what + QStringLiteral(": ink %1x%2 in the cell, mask %3x%4").arg(inked.width())
+                                               .arg(inked.height()).arg(masked.width()).arg(masked.height())));
+                if (masked.isEmpty())
+                    continue;
+                for (int y = 0; y < masked.height(); ++y)
+                    for (int x = 0; x < masked.width(); ++x) {
+                        const int want = 255 - mask.constScanLine(masked.y() + y)[masked.x() + x];
+                        const int got = qGray(img.pixel(inked.x() + x, inked.y() + y));
+                        QVERIFY2(std::abs(got - want) <= 1, qPrintable(what + QStringLiteral(": not its mask")));
+                    }
+                ++compared;
+            }
+        QVERIFY(compared > 80);
     }
 
     void unchangedSizePaintsOnce()

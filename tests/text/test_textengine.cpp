@@ -722,36 +722,173 @@ private slots:
     // nothing more, clipped cells included. The shared engine holds glyphs
     // from the tests before, so the rows are at a size no other test draws
     // in it.
+    void canvasGathersWhatItDraws_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("px");
+        // Sizes no other test draws at (on the device: 19, 35, 34).
+        QTest::newRow("ratio 1") << 1.0 << 19;
+        QTest::newRow("ratio 1.5") << 1.5 << 23;
+        QTest::newRow("ratio 2") << 2.0 << 17;
+    }
     void canvasGathersWhatItDraws()
     {
+        QFETCH(qreal, ratio);
+        QFETCH(int, px);
         TextEngine &engine = FontSystem::instance().engine();
         const auto restoreThreads = qScopeGuard([&engine, was = TextEngineTestAccess::threads(engine)] { TextEngineTestAccess::setThreads(engine, was); });
         TextEngineTestAccess::setThreads(engine, 4);
-        const QStringList families = FontSystem::instance().installedFamilies();
+        // A face open already (from the row before) whose row lacks only a
+        // few glyphs is left to the paint on purpose: the rows kept show a
+        // dozen distinct glyphs or more.
+        QStringList families;
+        for (const QString &family : FontSystem::instance().installedFamilies()) {
+            const std::optional<SampleFace> face = FontSystem::instance().textFace(sample(family, px), 96);
+            const std::optional<TextEngine::Run> run =
+                face ? engine.layout(*face, family + QStringLiteral(" the quick brown fox")) : std::nullopt;
+            QSet<std::uint32_t> distinct;
+            for (const PlacedGlyph &g : run ? run->glyphs : std::vector<PlacedGlyph>{})
+                distinct.insert(g.glyph);
+            if (distinct.size() >= 12)
+                families << family;
+        }
+        QVERIFY(families.size() > 10);
         Canvas canvas(96);
-        QImage img(300, 30 * int(families.size()), QImage::Format_RGB32);
+        const QSize logical(300, 30 * int(families.size()));
+        QImage img((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
+        img.setDevicePixelRatio(ratio);
         auto rows = [&] {
             for (qsizetype i = 0; i < families.size(); ++i) {
-                canvas.setFont(sample(families.at(i), 19));
+                canvas.setFont(sample(families.at(i), px));
                 const QRect cell(10, 30 * int(i), 150, 30);
                 canvas.textRect(cell, cell.x() + 2, cell.y() + 2, families.at(i) + QStringLiteral(" the quick brown fox"));
             }
         };
         const std::size_t before = TextEngineTestAccess::glyphBytes(engine);
-        canvas.beginGathering(img.rect(), img.width());
+        canvas.beginGathering(QRect(QPoint(0, 0), logical), logical.width(), ratio);
         rows();
         canvas.endGathering();
         const std::size_t rendered = TextEngineTestAccess::glyphBytes(engine);
-        // Every family's row holds a dozen glyphs or more at 19 px.
+        // Every family's row holds a dozen glyphs or more.
         QVERIFY2(rendered > before + std::size_t(families.size()) * 12 * 64,
                  qPrintable(QStringLiteral("%1 glyph bytes rendered ahead").arg(qint64(rendered) - qint64(before))));
         const int here = TextEngineTestAccess::rendersHere(engine);
         QPainter p(&img);
-        canvas.begin(&p, img.rect());
+        canvas.begin(&p, QRect(QPoint(0, 0), logical));
         rows();
         canvas.end();
         QCOMPARE(TextEngineTestAccess::rendersHere(engine), here);
         QCOMPARE(TextEngineTestAccess::glyphBytes(engine), rendered);
+    }
+
+    // On a device whose pixel ratio is not 1 each glyph drawn is FreeType's
+    // rendering at the device's pixel size, put on the device's pixels as it
+    // is (not a mask of the logical size scaled up): the line's origin on
+    // the device pixel nearest its logical place.
+    void deviceGlyphsAreFreeTypesAtTheDeviceSize_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("italic");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("regular, 2") << "DejaVu Sans" << false << 2.0;
+        QTest::newRow("own italic face, 2") << "DejaVu Serif" << true << 2.0;
+        QTest::newRow("no antialiasing, 2") << "Liberation Mono" << false << 2.0;
+        QTest::newRow("slight hinting, 2") << "Liberation Sans" << false << 2.0;
+        QTest::newRow("regular, 3") << "DejaVu Sans" << false << 3.0;
+        QTest::newRow("regular, 1.5") << "DejaVu Sans" << false << 1.5;
+        QTest::newRow("slight hinting, 1.25") << "Liberation Sans" << false << 1.25;
+    }
+    void deviceGlyphsAreFreeTypesAtTheDeviceSize()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, italic);
+        QFETCH(qreal, ratio);
+        FontSystem &fs = FontSystem::instance();
+        for (int px : {13, 40}) {
+            const int devicePx = qRound(px * ratio);
+            const FontconfigAdvice advice = fontconfigAdvice(family, false, italic, devicePx);
+            const std::optional<SampleFace> face = fs.textFace(sample(family, px, false, italic), 96);
+            QVERIFY(face);
+            QCOMPARE(QByteArray(face->file), advice.file);
+            for (char32_t c : {U'R', U'g', U'&'}) {
+                const Reference ref = freeTypeRendering(advice, c, devicePx, {});
+                QVERIFY(!ref.mask.isNull());
+                const QSize logical(px * 3, px * 3);
+                QImage img((QSizeF(logical) * ratio).toSize(), QImage::Format_RGB32);
+                img.setDevicePixelRatio(ratio);
+                img.fill(Qt::white);
+                {
+                    QPainter p(&img);
+                    fs.engine().draw(p, *face, 5, 3, QString(QChar(char16_t(c))), Black);
+                }
+                const QPoint at(qRound(5 * ratio) + ref.left, qRound((3 + face->ascent) * ratio) - ref.top);
+                const QRect mask(at, ref.mask.size());
+                int wrong = 0;
+                for (int y = 0; y < img.height(); ++y)
+                    for (int x = 0; x < img.width(); ++x) {
+                        const int want = mask.contains(x, y) ? 255 - ref.mask.constScanLine(y - at.y())[x - at.x()] : 255;
+                        wrong += std::abs(qGray(img.pixel(x, y)) - want) > 1;
+                    }
+                QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 at %2 px on ratio %3: %4 pixels are not FreeType's "
+                                                               "%5x%6 mask at (%7, %8)")
+                                                    .arg(QChar(char16_t(c))).arg(px).arg(ratio).arg(wrong)
+                                                    .arg(ref.mask.width()).arg(ref.mask.height()).arg(at.x()).arg(at.y())));
+            }
+        }
+    }
+
+    // A row drawn through the canvas on a device of any pixel ratio is as
+    // sharp as at ratio 1: along scan lines, an edge between paper and ink
+    // passes through as few in-between shades (a sample scaled up from its
+    // logical size takes two or three times as many).
+    void rowsAsSharpAtEveryRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        for (qreal r : {1.25, 1.5, 2.0, 3.0})
+            QTest::newRow(qPrintable(QString::number(r))) << r;
+    }
+    void rowsAsSharpAtEveryRatio()
+    {
+        QFETCH(qreal, ratio);
+        const auto inBetweenPerEdge = [](qreal r) {
+            const QRect row(0, 0, 420, 40);
+            QImage img((QSizeF(row.size()) * r).toSize(), QImage::Format_RGB32);
+            img.setDevicePixelRatio(r);
+            img.fill(Qt::white);
+            Canvas canvas(96);
+            FontSpec f = sample(QStringLiteral("DejaVu Sans"), 16);
+            f.color = Qt::black;
+            canvas.setFont(f);
+            canvas.setBrushColor(Qt::white);
+            QPainter p(&img);
+            canvas.begin(&p, row);
+            canvas.textRect(row, 4, 6, QStringLiteral("Handgloves Quartz WAVE 0123 !?"));
+            canvas.end();
+            p.end();
+            // Runs of shades between paper and ink, and the edges crossed
+            // with none.
+            qint64 between = 0, edges = 0;
+            for (int y = 0; y < img.height(); ++y) {
+                int last = 0;   // 0 paper, 1 ink, 2 in between
+                for (int x = 0; x < img.width(); ++x) {
+                    const int g = qGray(img.pixel(x, y));
+                    const int kind = g >= 250 ? 0 : g <= 5 ? 1 : 2;
+                    if (kind == 2) {
+                        ++between;
+                        if (last != 2)
+                            ++edges;
+                    } else if (last != 2 && kind != last) {
+                        ++edges;
+                    }
+                    last = kind;
+                }
+            }
+            return edges ? double(between) / double(edges) : 0.0;
+        };
+        const double atOne = inBetweenPerEdge(1), atRatio = inBetweenPerEdge(ratio);
+        QVERIFY(atOne > 0.5);
+        QVERIFY2(atRatio <= atOne * 1.25,
+                 qPrintable(QStringLiteral("%1 in-between pixels an edge at ratio %2, %3 at 1").arg(atRatio).arg(ratio).arg(atOne)));
     }
 };
 
