@@ -125,6 +125,14 @@ void TMainForm::FontSampleItemClick()
     togglePane(FontSampleItem, FontSamplePopupItem, MainSplitter);
 }
 
+void TMainForm::OwnScriptItemClick()
+{
+    OwnScriptItem->setChecked(!OwnScriptItem->isChecked());
+    m_ownScript.setEnabled(OwnScriptItem->isChecked());
+    repaintList();
+    FontPaintBox->repaintNow();
+}
+
 void TMainForm::AlwaysOnTopItemClick()
 {
     AlwaysOnTopItem->setChecked(!AlwaysOnTopItem->isChecked());
@@ -334,7 +342,7 @@ void TMainForm::prepareViews(const FontSystem::Batch &)
 {
     AllFontsBox->prepareVisibleRows();
     if (const QString font = currentFont(); !font.isEmpty())
-        SamplePane::prepare(*FontPaintBox, sampleFont(font, FFontSampleSize), FSampleText);
+        SamplePane::prepare(*FontPaintBox, sampleFont(font, FFontSampleSize), FSampleText, &m_ownScript);
     charMapPane().prepare(mapFont(), AllFontsBox->canvas().font().style);
 }
 
@@ -357,7 +365,7 @@ void TMainForm::DrawItem(int index, const QRect &rect)
     const QString entry = AllFontsBox->itemText(index);
     const FontRow row(rect, HeaderControl->sectionSize(0), HeaderControl->sectionSize(1));
     row.draw(AllFontsBox->canvas(), entry, sampleFont(entry, FSampleSize), FSampleText,
-             OpenedFonts::instance().label(entry));
+             OpenedFonts::instance().label(entry), &m_ownScript);
 }
 
 void TMainForm::HeaderControlSectionResize()
@@ -373,7 +381,7 @@ void TMainForm::FontPaintBoxPaint()
     const QString font = currentFont();
     SamplePane::paint(*FontPaintBox,
                       font.isEmpty() ? std::nullopt : std::optional(sampleFont(font, FFontSampleSize)),
-                      FSampleText);
+                      FSampleText, &m_ownScript);
 }
 
 // ----------------------------------------------------------- character map
@@ -476,6 +484,9 @@ void TMainForm::PrintFontsItemClick()
     input.charset = FCharset;
     input.sampleText = FSampleText;
     input.style = styleFlags();
+    input.ownSample = [this](const QString &family, const QString &text) {
+        return m_ownScript.replacement(family, text);
+    };
     Printing.printFonts(input);
 }
 

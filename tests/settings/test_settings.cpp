@@ -70,7 +70,7 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The 23 values of the settings section as stored, in file order.
+// The 24 values of the settings section as stored, in file order.
 Pairs storedValues(const QString &path)
 {
     RegistryHive store;
@@ -106,14 +106,14 @@ private slots:
     void firstRun()
     {
         FakeWindow w;
-        QCOMPARE(Settings::apply(RegistryHive(), w), 23);
+        QCOMPARE(Settings::apply(RegistryHive(), w), 24);
         QCOMPARE(w.bounds, QRect(256, 192, 512, 384));
         QCOMPARE(w.panes[0], 60);
         QCOMPARE(w.panes[1], 103);
         QCOMPARE(w.sections[0], 329);
         QCOMPARE(w.sections[1], 329);
         QCOMPARE(QList<bool>(std::begin(w.checks), std::end(w.checks)),
-                 QList<bool>({false, true, true, true, false, false, false, false}));
+                 QList<bool>({false, true, true, true, false, false, false, false, true}));
         QVERIFY(!w.maximized);
         QCOMPARE(w.text, QString());
         QCOMPARE(w.size, 12);
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(w.sections[0], 200);
         QCOMPARE(w.sections[1], 250);
         QCOMPARE(QList<bool>(std::begin(w.checks), std::end(w.checks)),
-                 QList<bool>({true, false, false, false, false, false, false, false}));
+                 QList<bool>({true, false, false, false, false, false, false, false, true}));
         QVERIFY(!w.maximized);
         QCOMPARE(w.text, QString());
         QCOMPARE(w.size, 12);
@@ -429,7 +429,8 @@ private slots:
                         {"Tools Panel", "1"}, {"Char Map", "0"}, {"Font Sample", "1"}, {"Bold", "1"},
                         {"Italic", "0"}, {"Underline", "0"}, {"Strike Out", "0"},
                         {"Window State", "Maximized"}, {"Sample Text", "Über \"x\""}, {"Sample Size", "-2"},
-                        {"Charset", "204"}, {"FSFontSample", "32"}, {"FSCharMap", "12"}, {"FSPopupChar", "48"}}));
+                        {"Charset", "204"}, {"FSFontSample", "32"}, {"FSCharMap", "12"}, {"FSPopupChar", "48"},
+                        {"Own Script Samples", "1"}}));
     }
 
     // ------------------------------------------------------- the store file
@@ -460,7 +461,7 @@ private slots:
         TestSupport::freshConfigHome();
         QVERIFY(QDir().mkpath(storePath() + QStringLiteral("/inside")));   // a directory in the file's place
         FakeWindow w;
-        QCOMPARE(Settings::read(storePath(), w), 23);
+        QCOMPARE(Settings::read(storePath(), w), 24);
         QCOMPARE(w.bounds, QRect(256, 192, 512, 384));
         QVERIFY(QFileInfo(storePath() + QStringLiteral(".unread/inside")).isDir());
         QCOMPARE(readFile(storePath()), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel]\n"));
@@ -538,7 +539,7 @@ private slots:
         QVERIFY(!form->BoldButton->isChecked());
         form.reset();
         const Pairs stored = storedValues(storePath());
-        QCOMPARE(stored.size(), 23);
+        QCOMPARE(stored.size(), 24);
         QCOMPARE(stored.first(), (QPair<QString, QString>("Window Left", "256")));
         QCOMPARE(stored.at(3), (QPair<QString, QString>("Window Height", "384")));
         QCOMPARE(stored.at(6), (QPair<QString, QString>("HC Width 1", "329")));
@@ -641,7 +642,7 @@ private slots:
         form.reset();
         const QByteArray text = readFile(storePath());
         QVERIFY(text.startsWith("REGEDIT4\n\n\x7f" "ELF\x01"));
-        QCOMPARE(storedValues(storePath()).size(), 23);
+        QCOMPARE(storedValues(storePath()).size(), 24);
         // The cut-off line named a value the exit writes: it is replaced.
         QVERIFY(!text.contains(QByteArray("\"4\x00\x01", 4)));
     }
