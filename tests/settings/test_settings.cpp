@@ -511,7 +511,7 @@ private slots:
         const QByteArray text = readFile(storePath());
         QVERIFY(text.startsWith("REGEDIT4\n\n" + other));
         QVERIFY(text.contains("\"Extra\"=\"kept\"\n\"Bold\"=\"1\"\n"));
-        QCOMPARE(storedValues(storePath()).size(), 24);
+        QCOMPARE(storedValues(storePath()).size(), 25);   // the values and "Extra"
 
         QFile::remove(storePath());
         QVERIFY(Settings::write(storePath(), w));
@@ -544,6 +544,50 @@ private slots:
         QCOMPARE(stored.at(3), (QPair<QString, QString>("Window Height", "384")));
         QCOMPARE(stored.at(6), (QPair<QString, QString>("HC Width 1", "329")));
         QCOMPARE(stored.at(19), (QPair<QString, QString>("Charset", "1")));
+    }
+
+    // "Own Script Samples" came after the other values: a file written
+    // before it holds none and reads with the toggle on.
+    void ownScriptSamples_data()
+    {
+        QTest::addColumn<Pairs>("stored");
+        QTest::addColumn<bool>("checked");
+        const Pairs older = {{"Window Height", "500"}, {"Bold", "1"}, {"Charset", "204"}};
+        QTest::newRow("older file without it") << older << true;
+        QTest::newRow("stored off") << older + Pairs{{"Own Script Samples", "0"}} << false;
+        QTest::newRow("stored on") << older + Pairs{{"Own Script Samples", "1"}} << true;
+        QTest::newRow("not a boolean") << older + Pairs{{"Own Script Samples", "maybe"}} << true;
+    }
+    void ownScriptSamples()
+    {
+        QFETCH(Pairs, stored);
+        QFETCH(bool, checked);
+        for (const bool before : {false, true}) {
+            FakeWindow w;
+            w.checks[int(Toggle::OwnScriptSamples)] = before;
+            QCOMPARE(Settings::apply(storeWithTexts(stored), w), 24);
+            QCOMPARE(w.checks[int(Toggle::OwnScriptSamples)], checked);
+            QCOMPARE(w.log.contains("click Own Script Samples"), before != checked);
+            QCOMPARE(w.code, 204);
+        }
+    }
+
+    // The View toggle is written at exit and comes back at the next start.
+    void realWindowOwnScriptSamples()
+    {
+        TestSupport::freshConfigHome();
+        auto form = std::make_unique<TMainForm>();
+        QVERIFY(form->OwnScriptItem->isChecked());
+        form->OwnScriptItem->trigger();
+        QVERIFY(!form->OwnScriptItem->isChecked());
+        form.reset();
+        QCOMPARE(storedValues(storePath()).last(), (QPair<QString, QString>("Own Script Samples", "0")));
+
+        form = std::make_unique<TMainForm>();
+        QVERIFY(!form->OwnScriptItem->isChecked());
+        form->OwnScriptItem->trigger();
+        form.reset();
+        QCOMPARE(storedValues(storePath()).last(), (QPair<QString, QString>("Own Script Samples", "1")));
     }
 
     // Stored toggles run their handlers before the window is first shown.
