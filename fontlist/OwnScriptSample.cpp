@@ -18,15 +18,17 @@ bool maps(const FcCharSet *set, char32_t c)
     return FcCharSetHasChar(const_cast<FcCharSet *>(set), FcChar32(c));
 }
 
-// The share of a script's line the set maps, as mapped over all, its
-// characters other than white space counted once each.
-std::pair<int, int> coverageOf(const FcCharSet *set, QStringView line)
+// Each script's line as the characters asked about, other than white space,
+// each once: made once, as every face without the text is asked about all.
+const std::vector<std::vector<char32_t>> &tableCharacters()
 {
-    const std::vector<char32_t> chars = CoverageIndex::charactersOf(line);
-    int mapped = 0;
-    for (const char32_t c : chars)
-        mapped += maps(set, c) ? 1 : 0;
-    return {mapped, int(chars.size())};
+    static const std::vector<std::vector<char32_t>> table = [] {
+        std::vector<std::vector<char32_t>> t;
+        for (const ScriptSample &s : ScriptSamples::all())
+            t.push_back(CoverageIndex::charactersOf(s.sample()));
+        return t;
+    }();
+    return table;
 }
 
 bool drawable(char32_t c)
@@ -64,10 +66,17 @@ bool OwnScriptSample::lacks(const FcCharSet *set, const std::vector<char32_t> &c
 {
     if (!set || chars.empty())
         return false;
-    std::size_t mapped = 0;
-    for (const char32_t c : chars)
-        mapped += maps(set, c) ? 1 : 0;
-    return 2 * mapped < chars.size();
+    // Asked until the answer is known: a long text is mostly decided early.
+    const std::size_t n = chars.size();
+    std::size_t mapped = 0, missing = 0;
+    for (const char32_t c : chars) {
+        ++(maps(set, c) ? mapped : missing);
+        if (2 * mapped >= n)
+            return false;
+        if (2 * missing > n)
+            return true;
+    }
+    return 2 * mapped < n;
 }
 
 QString OwnScriptSample::ownSample(const FcCharSet *set)
@@ -76,20 +85,25 @@ QString OwnScriptSample::ownSample(const FcCharSet *set)
         return {};
     // The script whose line the face maps the largest share of; the table's
     // order breaks ties.
-    const ScriptSample *best = nullptr;
-    std::pair<int, int> bestShare{0, 1};
-    for (const ScriptSample &s : ScriptSamples::all()) {
-        const std::pair<int, int> share = coverageOf(set, s.sample());
-        if (share.second && std::int64_t(share.first) * bestShare.second
-                > std::int64_t(bestShare.first) * share.second) {
-            best = &s;
-            bestShare = share;
+    const std::span<const ScriptSample> samples = ScriptSamples::all();
+    const std::vector<std::vector<char32_t>> &chars = tableCharacters();
+    std::size_t best = samples.size();
+    std::size_t bestMapped = 0, bestCount = 1;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::size_t count = chars[i].size();
+        std::size_t mapped = 0;
+        for (const char32_t c : chars[i])
+            mapped += maps(set, c) ? 1 : 0;
+        if (count && mapped * bestCount > bestMapped * count) {
+            best = i;
+            bestMapped = mapped;
+            bestCount = count;
         }
     }
     // A face that has half a script's letters draws that script; one with
     // less of every script is a face of symbols.
-    if (best && 2 * bestShare.first >= bestShare.second)
-        return best->sample().toString();
+    if (best < samples.size() && 2 * bestMapped >= bestCount)
+        return samples[best].sample().toString();
     return firstMapped(set);
 }
 
