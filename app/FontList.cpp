@@ -71,6 +71,8 @@ void TMainForm::FormCreate()
     }
     TitleBarKeeper::watch(this);
 
+    // The rows' own-script samples ask it at the first paint.
+    FontSystem::instance().buildCoverageAhead();
     loadFontList();
 }
 
