@@ -72,6 +72,8 @@ void TMainForm::FormCreate()
     }
     TitleBarKeeper::watch(this);
 
+    // The rows' own-script samples ask it at the first paint.
+    FontSystem::instance().buildCoverageAhead();
     narrowing().loadAll();
 }
 
@@ -124,6 +126,14 @@ void TMainForm::CharMapItemClick()
 void TMainForm::FontSampleItemClick()
 {
     togglePane(FontSampleItem, FontSamplePopupItem, MainSplitter);
+}
+
+void TMainForm::OwnScriptItemClick()
+{
+    OwnScriptItem->setChecked(!OwnScriptItem->isChecked());
+    m_ownScript.setEnabled(OwnScriptItem->isChecked());
+    repaintList();
+    FontPaintBox->repaintNow();
 }
 
 void TMainForm::AlwaysOnTopItemClick()
@@ -273,7 +283,7 @@ void TMainForm::prepareViews(const FontSystem::Batch &)
 {
     AllFontsBox->prepareVisibleRows();
     if (const QString font = currentFont(); !font.isEmpty())
-        SamplePane::prepare(*FontPaintBox, sampleFont(font, FFontSampleSize), FSampleText);
+        SamplePane::prepare(*FontPaintBox, sampleFont(font, FFontSampleSize), FSampleText, &m_ownScript);
     charMapPane().prepare(mapFont(), AllFontsBox->canvas().font().style);
 }
 
@@ -296,7 +306,7 @@ void TMainForm::DrawItem(int index, const QRect &rect)
     const QString entry = AllFontsBox->itemText(index);
     const FontRow row(rect, HeaderControl->sectionSize(0), HeaderControl->sectionSize(1));
     row.draw(AllFontsBox->canvas(), entry, sampleFont(entry, FSampleSize), FSampleText,
-             OpenedFonts::instance().label(entry));
+             OpenedFonts::instance().label(entry), &m_ownScript);
 }
 
 void TMainForm::HeaderControlSectionResize()
@@ -312,7 +322,7 @@ void TMainForm::FontPaintBoxPaint()
     const QString font = currentFont();
     SamplePane::paint(*FontPaintBox,
                       font.isEmpty() ? std::nullopt : std::optional(sampleFont(font, FFontSampleSize)),
-                      FSampleText);
+                      FSampleText, &m_ownScript);
 }
 
 // ----------------------------------------------------------- character map
@@ -415,6 +425,9 @@ void TMainForm::PrintFontsItemClick()
     input.charset = FCharset;
     input.sampleText = FSampleText;
     input.style = styleFlags();
+    input.ownSample = [this](const QString &family, const QString &text) {
+        return m_ownScript.replacement(family, text);
+    };
     Printing.printFonts(input);
 }
 

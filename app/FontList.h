@@ -3,6 +3,7 @@
 #include "charmap/CharMapBox.h"
 #include "charmap/CharMapPane.h"
 #include "fontlist/ListNarrowing.h"
+#include "fontlist/OwnScriptSample.h"
 #include "platform/Canvas.h"
 #include "text/FontSystem.h"
 #include "platform/ElidedLabel.h"
@@ -88,6 +89,7 @@ public:
     void AllFontsItemClick();
     void SelectedFontsItemClick();
     void SampleFontsItemClick();
+    void OwnScriptItemClick();
     void ListBoxChangeItemClick();
     void AllFontsBoxClick();
     void AllFontsBoxMeasureItem(int index, int &height);
@@ -174,7 +176,7 @@ public:
             *PrinterSetupItem = nullptr, *ExitItem = nullptr;
     QAction *ToolsPanelItem = nullptr, *CharMapItem = nullptr, *FontSampleItem = nullptr,
             *SelectedFontsItem = nullptr, *AllFontsItem = nullptr, *SampleFontsItem = nullptr,
-            *OptionsItem = nullptr;
+            *OwnScriptItem = nullptr, *OptionsItem = nullptr;
     QAction *BoldItem = nullptr, *ItalicItem = nullptr, *UnderlineItem = nullptr,
             *StrikeOutItem = nullptr;
     QAction *ContentsItem = nullptr, *AboutItem = nullptr;
@@ -245,6 +247,7 @@ private:
     std::optional<CharMapPane> m_charMap;   // made with the panes
 
     std::optional<ListNarrowing> m_narrowing;   // made with the panes
+    OwnScriptSample m_ownScript;   // what a face lacking the sample shows
     Canvas m_measureCanvas;   // not used for drawing
     HelpViewer *m_help = nullptr;
 };

@@ -209,6 +209,7 @@ void TMainForm::buildMenus()
     SelectedFontsItem = addItem(ViewMenu, {"SelectedFontsItem", "S&elected Fonts Only", QKeySequence(Qt::CTRL | Qt::Key_S), 4, "Show Selected Fonts Only"});
     AllFontsItem = addItem(ViewMenu, {"AllFontsItem", "&All Fonts", QKeySequence(Qt::CTRL | Qt::Key_A), 5, "Show All Fonts"});
     SampleFontsItem = checkItem(addItem(ViewMenu, {"SampleFontsItem", "Fonts That &Have the Sample Text", {}, -1, "Show Fonts That Have the Sample Text"}), false);
+    OwnScriptItem = checkItem(addItem(ViewMenu, {"OwnScriptItem", "Sam&ples in Each Font's Script", {}, -1, "Show a Font That Lacks the Sample Text in Its Own Script"}), true);
     SelectedFontsItem->setEnabled(false);
     AllFontsItem->setEnabled(false);
     SampleFontsTimer = new QTimer(this);
@@ -245,6 +246,7 @@ void TMainForm::buildMenus()
     bind(SelectedFontsItem, &TMainForm::SelectedFontsItemClick, this);
     bind(AllFontsItem, &TMainForm::AllFontsItemClick, this);
     bind(SampleFontsItem, &TMainForm::SampleFontsItemClick, this);
+    bind(OwnScriptItem, &TMainForm::OwnScriptItemClick, this);
     bind(OptionsItem, &TMainForm::OptionsItemClick, this);
     bind(BoldItem, &TMainForm::BoldItemClick, this);
     bind(ItalicItem, &TMainForm::ItalicItemClick, this);

@@ -152,6 +152,7 @@ bool MainFormSettings::isChecked(Toggle toggle) const
     case Toggle::Italic: return m_form->ItalicItem->isChecked();
     case Toggle::Underline: return m_form->UnderlineItem->isChecked();
     case Toggle::StrikeOut: return m_form->StrikeOutItem->isChecked();
+    case Toggle::OwnScriptSamples: return m_form->OwnScriptItem->isChecked();
     }
     return false;
 }
@@ -167,6 +168,7 @@ void MainFormSettings::click(Toggle toggle)
     case Toggle::Italic: m_form->ItalicItemClick(); break;
     case Toggle::Underline: m_form->UnderlineItemClick(); break;
     case Toggle::StrikeOut: m_form->StrikeOutItemClick(); break;
+    case Toggle::OwnScriptSamples: m_form->OwnScriptItemClick(); break;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "FontRow.h"
 
+#include "OwnScriptSample.h"
+
 #include "platform/Canvas.h"
 
 #include <algorithm>
@@ -35,8 +37,22 @@ int FontRow::measure(Canvas &canvas, const FontSpec &sample, const QString &text
     return std::max(h0, h1);
 }
 
+void FontRow::drawSample(Canvas &canvas, const QRect &cell, int x, int y, const QString &family,
+                         const QString &text, OwnScriptSample *ownScript)
+{
+    const QString own = ownScript ? ownScript->replacement(family, text) : QString();
+    if (own.isEmpty()) {
+        canvas.textRect(cell, x, y, text);
+        return;
+    }
+    const QColor colour = canvas.font().color;
+    canvas.font().color = OwnScriptSample::screenColour();
+    canvas.textRect(cell, x, y, own);
+    canvas.font().color = colour;
+}
+
 void FontRow::draw(Canvas &canvas, const QString &entry, const FontSpec &sample,
-                   const QString &text, const QString &name) const
+                   const QString &text, const QString &name, OwnScriptSample *ownScript) const
 {
     canvas.fillRect(m_rect);
 
@@ -46,5 +62,5 @@ void FontRow::draw(Canvas &canvas, const QString &entry, const FontSpec &sample,
 
     canvas.assignFont(sample);
     const QPoint at = sampleOrigin();
-    canvas.textRect(sampleCell(), at.x(), at.y(), sampleText(entry, text));
+    drawSample(canvas, sampleCell(), at.x(), at.y(), sample.family, sampleText(entry, text), ownScript);
 }

@@ -7,6 +7,7 @@
 #include <QString>
 
 class Canvas;
+class OwnScriptSample;
 
 // One row of the font list: the entry's name in the interface font under the
 // header's first section, its sample in the sample font under the second.
@@ -38,9 +39,16 @@ public:
     static int measure(Canvas &canvas, const FontSpec &sample, const QString &text);
 
     // Paint steps: the background, then the name, then the sample. The
-    // name column shows `name` where one is given, else the entry.
+    // name column shows `name` where one is given, else the entry. Given
+    // `ownScript`, a face that lacks most of the sample shows its own line.
     void draw(Canvas &canvas, const QString &entry, const FontSpec &sample,
-              const QString &text, const QString &name = {}) const;
+              const QString &text, const QString &name = {},
+              OwnScriptSample *ownScript = nullptr) const;
+
+    // Draws `text` at (x, y) clipped to `cell` in the canvas's font, or the
+    // line `ownScript` gives in its place, in the colour that says so.
+    static void drawSample(Canvas &canvas, const QRect &cell, int x, int y, const QString &family,
+                           const QString &text, OwnScriptSample *ownScript);
 
 private:
     QRect m_rect;

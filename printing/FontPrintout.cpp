@@ -11,6 +11,8 @@ namespace {
 
 const QColor Blue(0, 0, 255);
 const QColor Black(0, 0, 0);
+// A face's own line in place of a sample it cannot show.
+const QColor Grey(128, 128, 128);
 
 // The text every font is measured with: its cell height, ascent plus descent.
 const QString HeightProbe = QStringLiteral("Aq");
@@ -162,6 +164,13 @@ QString FontPrintout::sampleText(const QString &family) const
     return m_input.sampleText.isEmpty() ? family : m_input.sampleText;
 }
 
+std::pair<QString, QColor> FontPrintout::shownSample(const QString &family) const
+{
+    const QString sample = sampleText(family);
+    const QString own = m_input.ownSample ? m_input.ownSample(family, sample) : QString();
+    return own.isEmpty() ? std::pair(sample, sampleFont(family).color) : std::pair(own, Grey);
+}
+
 void FontPrintout::selectSampleFont(const QString &family)
 {
     m_printer.canvas().setFont(sampleFont(family));
@@ -182,8 +191,11 @@ void FontPrintout::renderAhead(qsizetype from, qsizetype to)
     samples.reserve(std::size_t(to - from));
     for (qsizetype i = from; i < to; ++i) {
         const QString &family = m_input.entries.at(i);
-        samples.push_back({.text = sampleText(family), .x = cell.x(), .left = cell.x(),
-                           .right = cell.x() + cell.width(), .font = sampleFont(family)});
+        auto [text, colour] = shownSample(family);
+        FontSpec font = sampleFont(family);
+        font.color = colour;
+        samples.push_back({.text = std::move(text), .x = cell.x(), .left = cell.x(),
+                           .right = cell.x() + cell.width(), .font = font});
     }
     m_printer.canvas().renderAhead(samples);
 }
@@ -211,8 +223,10 @@ void FontPrintout::drawRow(const QString &family)
 
     canvas.textRect(rectLTRB(l.MX, m_y, l.C - CellGap, m_y + R + CellSlack), l.MX, m_y, family);
     selectSampleFont(family);
+    const auto [text, colour] = shownSample(family);
+    canvas.font().color = colour;
     const QRect cell = sampleCell(m_y, m_y + R + CellSlack);
-    canvas.textRect(cell, cell.x(), m_y, sampleText(family));
+    canvas.textRect(cell, cell.x(), m_y, text);
 
     m_y += roundHalfEven(std::int64_t(R) * 11, 10);
     canvas.moveTo(l.MX, m_y);

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 class Printer;
 
@@ -24,6 +25,9 @@ public:
         std::uint8_t charset = 1;
         QString sampleText;
         FontStyle style;
+        // The line a family whose face lacks most of its sample shows in
+        // its place, in grey; empty for the sample itself. None: always it.
+        std::function<QString(const QString &family, const QString &sample)> ownSample;
     };
 
     // The geometry of one job, in device pixels, read from the printer and
@@ -77,6 +81,8 @@ private:
     QString headerText() const;
     FontSpec sampleFont(const QString &family) const;
     QString sampleText(const QString &family) const;
+    // What the row's sample column shows, and its colour.
+    std::pair<QString, QColor> shownSample(const QString &family) const;
     QRect sampleCell(int top, int bottom) const;
     void selectSampleFont(const QString &family);
     void renderAhead(qsizetype from, qsizetype to);

@@ -184,6 +184,11 @@ int Settings::apply(const RegistryHive &store, SettingsWindow &w)
         const auto code = std::uint8_t(r.integer(QStringLiteral("Charset"), 1) & 0xff);
         w.setCharset(code, CharsetTable::rowForCode(code));
         ++applied;
+        // Last, so that a file written before it reads as before, with the
+        // toggle on.
+        if (r.boolean(QStringLiteral("Own Script Samples"), true) != w.isChecked(Toggle::OwnScriptSamples))
+            w.click(Toggle::OwnScriptSamples);
+        ++applied;
     } catch (const ReadError &) {
         // The values before this one stay applied, the rest keep their
         // starting values.
@@ -255,6 +260,7 @@ QList<QPair<QString, QString>> Settings::values(const SettingsWindow &w)
     add("FSFontSample", integerText(w.pointSize(PointSize::FontSample)));
     add("FSCharMap", integerText(w.pointSize(PointSize::CharMap)));
     add("FSPopupChar", integerText(w.pointSize(PointSize::PopupChar)));
+    add("Own Script Samples", boolText(w.isChecked(Toggle::OwnScriptSamples)));
     return values;
 }
 

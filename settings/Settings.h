@@ -7,7 +7,7 @@
 class RegistryHive;
 class SettingsWindow;
 
-// The 23 values kept between runs: read and applied in one order when the
+// The 24 values kept between runs: read and applied in one order when the
 // main window is created, written in another when it is destroyed.
 class Settings {
 public:
@@ -34,6 +34,6 @@ public:
     // place to write); a file that cannot be read is moved aside, never
     // replaced.
     static bool write(const QString &storePath, const SettingsWindow &window);
-    // The 23 names and texts, in the write order.
+    // The 24 names and texts, in the write order.
     static QList<QPair<QString, QString>> values(const SettingsWindow &window);
 };

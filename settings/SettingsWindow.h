@@ -12,7 +12,7 @@
 // write rules through it without a window manager.
 class SettingsWindow {
 public:
-    enum class Toggle { AlwaysOnTop, ToolsPanel, CharMap, FontSample, Bold, Italic, Underline, StrikeOut };
+    enum class Toggle { AlwaysOnTop, ToolsPanel, CharMap, FontSample, Bold, Italic, Underline, StrikeOut, OwnScriptSamples };
     enum class Pane { FontSample, CharMap };
     enum class PointSize { FontSample, CharMap, PopupChar };
 

@@ -28,6 +28,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <list>
 #include <mutex>
 #include <utility>
@@ -122,8 +123,13 @@ struct FontSystem::Impl {
     // Made anew whenever the faces change (a file opened, fonts read again).
     std::unique_ptr<CoverageIndex> coverage = std::make_unique<CoverageIndex>(catalogue.config());
     int coverageGeneration = 0;
+    // The index being built on a helper thread (buildCoverageAhead). Declared
+    // after it, so that it is waited for before the index goes.
+    std::future<void> coverageAhead;
     void facesChanged()
     {
+        if (coverageAhead.valid())
+            coverageAhead.wait();
         coverage = std::make_unique<CoverageIndex>(catalogue.config());
         ++coverageGeneration;
     }
@@ -530,6 +536,14 @@ void FontSystem::whenFontsRead(std::function<void()> read)
 QString FontSystem::defaultFamily() const { return d->catalogue.defaultFamily(); }
 
 CoverageIndex &FontSystem::coverage() { return *d->coverage; }
+
+void FontSystem::buildCoverageAhead()
+{
+    if (d->coverageAhead.valid())
+        return;
+    CoverageIndex *index = d->coverage.get();
+    d->coverageAhead = std::async(std::launch::async, [index] { index->build(); });
+}
 int FontSystem::coverageGeneration() const { return d->coverageGeneration; }
 
 struct FontSystem::FreshFonts {

@@ -87,6 +87,10 @@ public:
     // Which families can show a text, from the catalogue's fonts; its faces
     // are listed at the first question.
     CoverageIndex &coverage();
+    // Has the coverage index list its faces on a helper thread now, so that
+    // the first question (the list's first paint) finds it built or nearly.
+    // Once; an index made anew after it is built at its first question.
+    void buildCoverageAhead();
     // Changes when coverage() is made anew: what was taken from the one
     // before is no longer valid.
     int coverageGeneration() const;

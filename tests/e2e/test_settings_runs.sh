@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The built program under a real X server keeps its settings between runs:
 # a run that changes every kind of setting and ends with Exit, then a run
-# that ends by closing its window, gives all 23 values back; a run killed
+# that ends by closing its window, gives all 24 values back; a run killed
 # with SIGKILL leaves the previous file byte for byte; one ended by SIGTERM,
 # also with a modal dialog open, stores its changes as Exit does.
 set -euo pipefail
@@ -82,6 +82,7 @@ sleep 0.3
 menu v m                                     # View > Char Map off
 menu v s                                     # View > Font Sample off
 menu v t                                     # View > Tools Panel off
+menu v p                                     # View > Samples in Each Font's Script off
 menu f x                                     # File > Exit
 ended
 
@@ -102,7 +103,8 @@ expect "Char Map" 0
 expect "Font Sample" 0
 expect "Tools Panel" 0
 expect "Window State" Normal
-[ "$(grep -c '^"' "$store")" = 23 ] || fail "not 23 values"
+expect "Own Script Samples" 0
+[ "$(grep -c '^"' "$store")" = 24 ] || fail "not 24 values"
 cp "$store" "$saved/run1.reg"
 
 # -- run 2: everything comes back; end by closing the window
@@ -113,7 +115,7 @@ grep -q "Position: 100,50" <<<"$geometry" || fail "window not back in place: $ge
 grep -q "Geometry: 700x500" <<<"$geometry" || fail "window not back in size: $geometry"
 python3 "$here/close_window.py" "$wid"
 ended
-# Written back unchanged: all 23 values were applied as stored.
+# Written back unchanged: all 24 values were applied as stored.
 cmp "$saved/run1.reg" "$store" || { diff "$saved/run1.reg" "$store" >&2; fail "values changed across a run"; }
 
 # -- run 3: killed after a change, it stores nothing
@@ -140,7 +142,7 @@ menu v o                                     # View > Options...
 kill -TERM "$pid"
 ended
 expect "Italic" 0
-[ "$(grep -c '^"' "$store")" = 23 ] || fail "not 23 values"
+[ "$(grep -c '^"' "$store")" = 24 ] || fail "not 24 values"
 
 # -- run 4: a first run killed leaves only the program key
 stage=run4

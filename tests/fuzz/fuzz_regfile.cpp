@@ -15,7 +15,7 @@ const char *const Names[] = {"Window Height", "Window Width", "Window Left", "Wi
                              "Always On Top", "Tools Panel", "Char Map", "Font Sample", "Bold",
                              "Italic", "Underline", "Strike Out", "Window State", "Sample Text",
                              "Sample Size", "FSFontSample", "FSCharMap", "FSPopupChar", "Charset",
-                             "v", ""};
+                             "Own Script Samples", "v", ""};
 
 const QString Keys[] = {Settings::SectionKey, Settings::ProgramKey, QStringLiteral("HKEY_CURRENT_USER\\a")};
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     FakeSettingsWindow window;
     const int applied = Settings::apply(store, window);
-    check(applied >= 0 && applied <= 23);
+    check(applied >= 0 && applied <= 24);
     // The read sets each at most once: the values they end with are its own.
     for (int width : window.sections)
         check(width >= 0 && width <= 10000);

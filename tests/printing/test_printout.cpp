@@ -1,5 +1,6 @@
 #include "RecordingPrinter.h"
 #include "printing/FontPrintout.h"
+#include "fontlist/OwnScriptSample.h"
 
 #include <QHash>
 #include <QTest>
@@ -98,6 +99,30 @@ private slots:
         QCOMPARE(header.at, QPoint(mx, my));
         const Op number = ofKind(page, Op::TextOut).at(0);
         QCOMPARE(number.at, QPoint(width - mx - CharWidth, height - InfoH - 10));
+    }
+
+    // A face that lacks most of the sample prints its own line in grey;
+    // the others print the sample in black. Over the faces' real coverage.
+    void ownScriptSamples()
+    {
+        Fixture f;
+        OwnScriptSample own;
+        f.input.entries = {"DejaVu Sans", "Noto Sans Devanagari"};
+        f.input.sampleText = "Hello";
+        f.input.ownSample = [&own](const QString &family, const QString &text) {
+            return own.replacement(family, text);
+        };
+        const auto &jobs = f.print();
+        QList<Op> samples;
+        for (const Op &op : ofKind(jobs[0].pages[0], Op::TextRect))
+            if (op.font.isSample)
+                samples.append(op);
+        QCOMPARE(samples.size(), 2);
+        QCOMPARE(samples[0].text, QString("Hello"));
+        QCOMPARE(samples[0].font.color, QColor(Qt::black));
+        QCOMPARE(samples[1].text, own.replacement("Noto Sans Devanagari", "Hello"));
+        QVERIFY(!samples[1].text.isEmpty());
+        QCOMPARE(samples[1].font.color, QColor(128, 128, 128));
     }
 
     void firstPage()

@@ -70,7 +70,7 @@ QByteArray readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-// The 23 values of the settings section as stored, in file order.
+// The 24 values of the settings section as stored, in file order.
 Pairs storedValues(const QString &path)
 {
     RegistryHive store;
@@ -106,14 +106,14 @@ private slots:
     void firstRun()
     {
         FakeWindow w;
-        QCOMPARE(Settings::apply(RegistryHive(), w), 23);
+        QCOMPARE(Settings::apply(RegistryHive(), w), 24);
         QCOMPARE(w.bounds, QRect(256, 192, 512, 384));
         QCOMPARE(w.panes[0], 60);
         QCOMPARE(w.panes[1], 103);
         QCOMPARE(w.sections[0], 329);
         QCOMPARE(w.sections[1], 329);
         QCOMPARE(QList<bool>(std::begin(w.checks), std::end(w.checks)),
-                 QList<bool>({false, true, true, true, false, false, false, false}));
+                 QList<bool>({false, true, true, true, false, false, false, false, true}));
         QVERIFY(!w.maximized);
         QCOMPARE(w.text, QString());
         QCOMPARE(w.size, 12);
@@ -387,7 +387,7 @@ private slots:
         QCOMPARE(w.sections[0], 200);
         QCOMPARE(w.sections[1], 250);
         QCOMPARE(QList<bool>(std::begin(w.checks), std::end(w.checks)),
-                 QList<bool>({true, false, false, false, false, false, false, false}));
+                 QList<bool>({true, false, false, false, false, false, false, false, true}));
         QVERIFY(!w.maximized);
         QCOMPARE(w.text, QString());
         QCOMPARE(w.size, 12);
@@ -429,7 +429,8 @@ private slots:
                         {"Tools Panel", "1"}, {"Char Map", "0"}, {"Font Sample", "1"}, {"Bold", "1"},
                         {"Italic", "0"}, {"Underline", "0"}, {"Strike Out", "0"},
                         {"Window State", "Maximized"}, {"Sample Text", "Über \"x\""}, {"Sample Size", "-2"},
-                        {"Charset", "204"}, {"FSFontSample", "32"}, {"FSCharMap", "12"}, {"FSPopupChar", "48"}}));
+                        {"Charset", "204"}, {"FSFontSample", "32"}, {"FSCharMap", "12"}, {"FSPopupChar", "48"},
+                        {"Own Script Samples", "1"}}));
     }
 
     // ------------------------------------------------------- the store file
@@ -460,7 +461,7 @@ private slots:
         TestSupport::freshConfigHome();
         QVERIFY(QDir().mkpath(storePath() + QStringLiteral("/inside")));   // a directory in the file's place
         FakeWindow w;
-        QCOMPARE(Settings::read(storePath(), w), 23);
+        QCOMPARE(Settings::read(storePath(), w), 24);
         QCOMPARE(w.bounds, QRect(256, 192, 512, 384));
         QVERIFY(QFileInfo(storePath() + QStringLiteral(".unread/inside")).isDir());
         QCOMPARE(readFile(storePath()), QByteArray("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Ostrakane\\Quorvel]\n"));
@@ -510,7 +511,7 @@ private slots:
         const QByteArray text = readFile(storePath());
         QVERIFY(text.startsWith("REGEDIT4\n\n" + other));
         QVERIFY(text.contains("\"Extra\"=\"kept\"\n\"Bold\"=\"1\"\n"));
-        QCOMPARE(storedValues(storePath()).size(), 24);
+        QCOMPARE(storedValues(storePath()).size(), 25);   // the values and "Extra"
 
         QFile::remove(storePath());
         QVERIFY(Settings::write(storePath(), w));
@@ -538,11 +539,55 @@ private slots:
         QVERIFY(!form->BoldButton->isChecked());
         form.reset();
         const Pairs stored = storedValues(storePath());
-        QCOMPARE(stored.size(), 23);
+        QCOMPARE(stored.size(), 24);
         QCOMPARE(stored.first(), (QPair<QString, QString>("Window Left", "256")));
         QCOMPARE(stored.at(3), (QPair<QString, QString>("Window Height", "384")));
         QCOMPARE(stored.at(6), (QPair<QString, QString>("HC Width 1", "329")));
         QCOMPARE(stored.at(19), (QPair<QString, QString>("Charset", "1")));
+    }
+
+    // "Own Script Samples" came after the other values: a file written
+    // before it holds none and reads with the toggle on.
+    void ownScriptSamples_data()
+    {
+        QTest::addColumn<Pairs>("stored");
+        QTest::addColumn<bool>("checked");
+        const Pairs older = {{"Window Height", "500"}, {"Bold", "1"}, {"Charset", "204"}};
+        QTest::newRow("older file without it") << older << true;
+        QTest::newRow("stored off") << older + Pairs{{"Own Script Samples", "0"}} << false;
+        QTest::newRow("stored on") << older + Pairs{{"Own Script Samples", "1"}} << true;
+        QTest::newRow("not a boolean") << older + Pairs{{"Own Script Samples", "maybe"}} << true;
+    }
+    void ownScriptSamples()
+    {
+        QFETCH(Pairs, stored);
+        QFETCH(bool, checked);
+        for (const bool before : {false, true}) {
+            FakeWindow w;
+            w.checks[int(Toggle::OwnScriptSamples)] = before;
+            QCOMPARE(Settings::apply(storeWithTexts(stored), w), 24);
+            QCOMPARE(w.checks[int(Toggle::OwnScriptSamples)], checked);
+            QCOMPARE(w.log.contains("click Own Script Samples"), before != checked);
+            QCOMPARE(w.code, 204);
+        }
+    }
+
+    // The View toggle is written at exit and comes back at the next start.
+    void realWindowOwnScriptSamples()
+    {
+        TestSupport::freshConfigHome();
+        auto form = std::make_unique<TMainForm>();
+        QVERIFY(form->OwnScriptItem->isChecked());
+        form->OwnScriptItem->trigger();
+        QVERIFY(!form->OwnScriptItem->isChecked());
+        form.reset();
+        QCOMPARE(storedValues(storePath()).last(), (QPair<QString, QString>("Own Script Samples", "0")));
+
+        form = std::make_unique<TMainForm>();
+        QVERIFY(!form->OwnScriptItem->isChecked());
+        form->OwnScriptItem->trigger();
+        form.reset();
+        QCOMPARE(storedValues(storePath()).last(), (QPair<QString, QString>("Own Script Samples", "1")));
     }
 
     // Stored toggles run their handlers before the window is first shown.
@@ -641,7 +686,7 @@ private slots:
         form.reset();
         const QByteArray text = readFile(storePath());
         QVERIFY(text.startsWith("REGEDIT4\n\n\x7f" "ELF\x01"));
-        QCOMPARE(storedValues(storePath()).size(), 23);
+        QCOMPARE(storedValues(storePath()).size(), 24);
         // The cut-off line named a value the exit writes: it is replaced.
         QVERIFY(!text.contains(QByteArray("\"4\x00\x01", 4)));
     }

@@ -18,7 +18,8 @@
 class FakeSettingsWindow : public SettingsWindow {
 public:
     static inline const QStringList ToggleNames = {"Always On Top", "Tools Panel", "Char Map", "Font Sample",
-                                                   "Bold", "Italic", "Underline", "Strike Out"};
+                                                   "Bold", "Italic", "Underline", "Strike Out",
+                                                   "Own Script Samples"};
 
     QList<QSize> screens{QSize(1024, 768)};   // one per ask; the last repeats
     mutable int asks = 0;
@@ -26,7 +27,7 @@ public:
     bool maximized = false;
     int panes[2] = {60, 103};
     int sections[2] = {300, 350};
-    bool checks[8] = {false, true, true, true, false, false, false, false};
+    bool checks[9] = {false, true, true, true, false, false, false, false, true};
     QString text;
     int size = 12;
     QString sizeBox = QStringLiteral("12");
