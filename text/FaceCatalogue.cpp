@@ -281,15 +281,7 @@ bool FaceCatalogue::takeInRead()
     m_reading.reset();
     // Nothing was known while reading: what was asked meanwhile resolved to
     // no face, and is asked again.
-    for (Family &fam : m_families)
-        if (fam.set)
-            FcFontSetDestroy(fam.set);
-    m_families.clear();
-    m_familyByName.clear();
-    m_familyByKey.clear();
-    m_qtFamilies.clear();
-    m_faceByFile.clear();
-    m_names.clear();
+    clearFamilies();
     load(config);
     return true;
 }
@@ -306,6 +298,19 @@ FaceCatalogue::~FaceCatalogue()
             FcFontSetDestroy(fam.set);
     if (m_config)
         FcConfigDestroy(m_config);
+}
+
+void FaceCatalogue::clearFamilies()
+{
+    for (Family &fam : m_families)
+        if (fam.set)
+            FcFontSetDestroy(fam.set);
+    m_families.clear();
+    m_familyByName.clear();
+    m_familyByKey.clear();
+    m_names.clear();
+    m_qtFamilies.clear();
+    m_faceByFile.clear();
 }
 
 bool FaceCatalogue::isDefaultName(const QString &family)
@@ -889,15 +894,7 @@ std::vector<int> FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
     std::vector<FaceRecord> previousFaces = std::move(m_faces);
     m_faces.clear();
 
-    for (Family &fam : m_families)
-        if (fam.set)
-            FcFontSetDestroy(fam.set);
-    m_families.clear();
-    m_familyByName.clear();
-    m_familyByKey.clear();
-    m_names.clear();
-    m_qtFamilies.clear();
-    m_faceByFile.clear();
+    clearFamilies();
 
     FcConfig *previous = m_config;
     m_appFiles = fresh->m_appFiles;

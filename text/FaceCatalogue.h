@@ -183,6 +183,8 @@ private:
     };
 
     struct Reading;
+    // The families and names made of the faces, and their fontconfig sets.
+    void clearFamilies();
     void load(FcConfig *config);
     void addFace(FcPattern *p, bool application);
     void addNames(int id);

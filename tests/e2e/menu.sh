@@ -1,5 +1,21 @@
 # Window and menu helpers for the end-to-end scripts, sourced by them.
 
+# on_accessibility_bus SCRIPT ARGS...: skips the test (77) when the tools
+# for reading the window over AT-SPI are missing (python modules named in
+# QUORVEL_PYTHON_MODULES besides pyatspi), and otherwise runs SCRIPT again on
+# a session bus of its own, gone with it.
+on_accessibility_bus() {
+  local tool
+  for tool in dbus-run-session xdotool /usr/bin/python3 /usr/libexec/at-spi-bus-launcher; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
+  done
+  local modules=pyatspi${QUORVEL_PYTHON_MODULES:+,$QUORVEL_PYTHON_MODULES}
+  /usr/bin/python3 -c "import $modules" 2>/dev/null || { echo "SKIP: python3 module(s) $modules missing"; exit 77; }
+  if [ -z "${QUORVEL_PRIVATE_BUS:-}" ]; then
+    QUORVEL_PRIVATE_BUS=1 exec dbus-run-session -- bash "$@"
+  fi
+}
+
 # main_window PID: prints the id of process PID's main window once it is on
 # screen; fails when none comes within 40 s (generous: a loaded 2-core
 # machine may take a while to start the program).

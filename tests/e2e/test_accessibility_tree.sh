@@ -8,16 +8,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/menu.sh"
+on_accessibility_bus "$0" "$@"
 launcher=/usr/libexec/at-spi-bus-launcher
-for tool in dbus-run-session xdotool /usr/bin/python3 "$launcher"; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing"; exit 77; }
-done
-/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is missing"; exit 77; }
-
-# A session bus of this test's own, gone with it.
-if [ -z "${QUORVEL_PRIVATE_BUS:-}" ]; then
-  QUORVEL_PRIVATE_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
 
 XDG_CONFIG_HOME=$(mktemp -d)
 export XDG_CONFIG_HOME
