@@ -16,8 +16,8 @@
 #include "fontlist/FontRow.h"
 #include "fontlist/IntegerParse.h"
 #include "fontlist/SamplePane.h"
-#include "platform/FlowToolBar.h"
 #include "text/FontSystem.h"
+#include "platform/FlowToolBar.h"
 #include "platform/OwnerDrawListBox.h"
 #include "platform/PaintBox.h"
 #include "platform/PaneSplitter.h"
@@ -27,14 +27,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPointer>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QStatusBar>
 #include <QToolButton>
 
 // ------------------------------------------------------ creation, shutdown
