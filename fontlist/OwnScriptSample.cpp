@@ -116,12 +116,10 @@ const FcCharSet *OwnScriptSample::charset(const QString &family)
 {
     if (auto it = m_sets.constFind(family); it != m_sets.constEnd())
         return *it;
-    FontSystem &fonts = FontSystem::instance();
-    // "Default" draws in the family it stands for.
-    const QString name = family.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0
-        ? fonts.defaultFamily()
-        : family;
-    const FcCharSet *set = fonts.coverage().charsets(QStringList{name}).front();
+    // The regular face the family's samples are drawn in: a family can hold
+    // several faces of one style (a Type 1 and an OpenType file of one
+    // font), whose character sets differ.
+    const FcCharSet *set = FontSystem::instance().drawnCharset(FontSpec::sample(family, 12, 1, {}));
     m_sets.insert(family, set);
     return set;
 }

@@ -666,6 +666,16 @@ int FontSystem::pixelSize(const FontSpec &request, int dpi, RenderTarget target)
     return int(std::clamp<std::int64_t>(px, 1, target == RenderTarget::Paper ? MaxPaperPixelSize : MaxPixelSize));
 }
 
+const FcCharSet *FontSystem::drawnCharset(const FontSpec &request)
+{
+    const FaceCatalogue::Resolution r = d->resolve(request);
+    FcCharSet *set = nullptr;
+    if (r.face < 0 || !d->catalogue.face(r.face).pattern
+        || FcPatternGetCharSet(d->catalogue.face(r.face).pattern, FC_CHARSET, 0, &set) != FcResultMatch)
+        return nullptr;
+    return set;
+}
+
 FontSystem::ResolvedFace FontSystem::resolve(const FontSpec &request)
 {
     const FaceCatalogue::Resolution r = d->resolve(request);

@@ -121,6 +121,10 @@ public:
 
     // True when the face resolved for the family is a symbol-encoded font.
     bool isSymbolFont(const FontSpec &request);
+    // The characters fontconfig says the face a request resolves to maps:
+    // the face its samples are drawn in, of all the family's faces of that
+    // style. Valid until coverageGeneration() changes; null for none.
+    const struct _FcCharSet *drawnCharset(const FontSpec &request);
 
     // The sample's advance in pixels, and the sample drawn with its line's
     // top-left at (x, top) in the request's colour (outlines on paper).
