@@ -38,8 +38,6 @@ CoverageIndex::~CoverageIndex()
 {
     for (void *p : m_matches)
         FcPatternDestroy(static_cast<FcPattern *>(p));
-    if (m_faces)
-        FcFontSetDestroy(m_faces);
     if (m_config)
         FcConfigDestroy(m_config);
 }
@@ -49,18 +47,18 @@ void CoverageIndex::build()
     std::call_once(m_built, [this] {
         if (!m_config)
             return;
-        FcPattern *all = FcPatternCreate();
-        FcObjectSet *objects
-            = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_CHARSET, nullptr);
-        m_faces = FcFontList(m_config, all, objects);
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(all);
-        if (!m_faces)
-            return;
-        m_faceCount = m_faces->nfont;
-        m_byKey.reserve(m_faces->nfont);
-        for (int i = 0; i < m_faces->nfont; ++i) {
-            FcPattern *p = m_faces->fonts[i];
+        // The config's own faces, read in place: a list made by FcFontList
+        // would copy every pattern and hash every face's character set,
+        // bringing all of the cache's sets into memory before the first row
+        // asks about one. Read here, a set is paged in when it is asked.
+        const FcSetName names[] = {FcSetSystem, FcSetApplication};
+        std::vector<FcPattern *> faces;
+        for (const FcSetName name : names)
+            if (const FcFontSet *set = FcConfigGetFonts(m_config, name))
+                faces.insert(faces.end(), set->fonts, set->fonts + set->nfont);
+        m_faceCount = int(faces.size());
+        m_byKey.reserve(m_faceCount);
+        for (FcPattern *p : faces) {
             FcCharSet *charset = nullptr;
             if (FcPatternGetCharSet(p, FC_CHARSET, 0, &charset) != FcResultMatch)
                 charset = nullptr;

@@ -9,7 +9,6 @@
 #include <vector>
 
 typedef struct _FcConfig FcConfig;
-typedef struct _FcFontSet FcFontSet;
 typedef struct _FcCharSet FcCharSet;
 
 // Which families can show a text: each family's regular face (upright, the
@@ -51,8 +50,7 @@ private:
     };
     const FcCharSet *matched(const QString &family);
 
-    FcConfig *m_config = nullptr;
-    FcFontSet *m_faces = nullptr;   // holds the character sets handed out
+    FcConfig *m_config = nullptr;   // holds the faces and the character sets handed out
     std::once_flag m_built;
     int m_faceCount = 0;
     QHash<QString, Regular> m_byKey;   // family as fontconfig compares names
