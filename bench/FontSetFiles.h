@@ -10,6 +10,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+// The script that makes a font set: $QUORVEL_MAKE_FONTSET, else the one
+// beside the benchmarks' sources.
+inline QString makeFontsetScript()
+{
+    const QString env = qEnvironmentVariable("QUORVEL_MAKE_FONTSET");
+    return env.isEmpty() ? QStringLiteral(QUORVEL_BENCH_DIR "/make-fontset") : env;
+}
+
 // Puts one file in the kernel's page cache (read whole), or with `cold`
 // drops it from there.
 inline void settleFile(const QString &path, bool cold)

@@ -9,7 +9,7 @@
 //
 // N defaults to 200 1000 5000 10000. The font set for N is DIR/nN (default DIR
 // /tmp/quorvel-fontsets), made by make-fontset when missing: the script is
-// $QUORVEL_MAKE_FONTSET, else make-fontset on PATH. The program is
+// $QUORVEL_MAKE_FONTSET, else bench/make-fontset. The program is
 // $QUORVEL_BINARY, else ../app/quorvel beside this benchmark.
 //
 // first_paint: the built program started as a child with FONTCONFIG_FILE set
@@ -87,7 +87,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -267,14 +266,6 @@ ChildRun runChild(const QString &program, const QStringList &args, const QString
     return r;
 }
 
-QString findMakeFontset()
-{
-    const QString env = qEnvironmentVariable("QUORVEL_MAKE_FONTSET");
-    if (!env.isEmpty())
-        return env;
-    return QStandardPaths::findExecutable(QStringLiteral("make-fontset"));
-}
-
 // The fonts.conf of the set of n families, made when missing.
 QString fontSet(const QString &setsDir, int n)
 {
@@ -282,7 +273,7 @@ QString fontSet(const QString &setsDir, int n)
     const QString conf = dir + QStringLiteral("/fonts.conf");
     if (QFileInfo::exists(conf))
         return conf;
-    const QString script = findMakeFontset();
+    const QString script = makeFontsetScript();
     if (script.isEmpty()) {
         std::fprintf(stderr, "no font set at %s and no make-fontset (set QUORVEL_MAKE_FONTSET)\n", qPrintable(dir));
         return {};

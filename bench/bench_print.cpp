@@ -11,7 +11,7 @@
 //
 // N defaults to 1000, R to 3. The fonts are DIR/nN (DIR defaults to
 // /tmp/quorvel-fontsets), a set made by make-fontset when missing
-// ($QUORVEL_MAKE_FONTSET, else make-fontset on PATH). The PDF is written to
+// ($QUORVEL_MAKE_FONTSET, else bench/make-fontset). The PDF is written to
 // a temporary directory, removed afterwards unless --keep is given. The
 // set's font files are all read into the page cache first, or with --cold
 // dropped from it.
@@ -31,7 +31,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -41,11 +40,6 @@
 
 namespace {
 
-QString makeFontsetScript()
-{
-    const QString env = qEnvironmentVariable("QUORVEL_MAKE_FONTSET");
-    return env.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("make-fontset")) : env;
-}
 
 // The fonts.conf of the set of n families, made first when missing.
 QString fontSet(const QString &setsDir, int n)

@@ -3,11 +3,10 @@
 of N families of which every tenth is a face without Latin letters:
 Devanagari, Arabic, Thai, Armenian, Georgian, Hebrew, Bengali, Ethiopic, a
 face of symbols and a CJK one, in turn; the other nine of ten cycle through
-Latin faces. make-fontset is taken from $QUORVEL_MAKE_FONTSET, else from
-PATH, else /work/shared/bench/make-fontset; further options (--force,
---quiet) are passed on to it."""
+Latin faces. make-fontset is taken from $QUORVEL_MAKE_FONTSET, else the
+one beside this script; further options (--force, --quiet) are passed on
+to it."""
 import os
-import shutil
 import subprocess
 import sys
 
@@ -49,8 +48,8 @@ def main():
         cycle += [LATIN[(k * 9 + i) % len(LATIN)] for i in range(9)]
         cycle.append(NON_LATIN[k])
     sources = ",".join(os.path.join("/usr/share/fonts", p) for p in cycle)
-    tool = (os.environ.get("QUORVEL_MAKE_FONTSET") or shutil.which("make-fontset")
-            or "/work/shared/bench/make-fontset")
+    tool = os.environ.get("QUORVEL_MAKE_FONTSET") or os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "make-fontset")
     sys.exit(subprocess.call([tool, "--sources", sources] + options + positional))
 
 

@@ -10,7 +10,7 @@ cd "$build"
 # per core runs (each takes one of the "cpus" slots); the other tests, which
 # mostly wait on a program or a server, run beside them, twice as many.
 cores=$(nproc)
-spec=$(mktemp)
-trap 'rm -f "$spec"' EXIT
-printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$cores" >"$spec"
-ctest --output-on-failure --no-tests=error -j $((2 * cores)) --resource-spec-file "$spec" --timeout 300
+resources=$(mktemp)
+trap 'rm -f "$resources"' EXIT
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"cpus": [{"id": "0", "slots": %d}]}]}\n' "$cores" >"$resources"
+ctest --output-on-failure --no-tests=error -j $((2 * cores)) --resource-spec-file "$resources" --timeout 300

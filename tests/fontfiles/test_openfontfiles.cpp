@@ -138,9 +138,9 @@ private slots:
         for (const QString &family : families) {
             QVERIFY2(f->AllFontsBox->items().contains(family), qPrintable(family));
             QCOMPARE(OpenedFonts::instance().label(family), QStringLiteral("%1 (%2)").arg(family, QFileInfo(path).fileName()));
-            const FontSpec spec = FontSpec::sample(family, 12, 1, {});
-            QCOMPARE(FontSystem::instance().resolve(spec).file, QFileInfo(path).canonicalFilePath());
-            QVERIFY(FontSystem::instance().sampleWidth(spec, 96, u"Sample").value_or(0) > 0);
+            const FontSpec request = FontSpec::sample(family, 12, 1, {});
+            QCOMPARE(FontSystem::instance().resolve(request).file, QFileInfo(path).canonicalFilePath());
+            QVERIFY(FontSystem::instance().sampleWidth(request, 96, u"Sample").value_or(0) > 0);
         }
         // The first becomes the current row, in view.
         QCOMPARE(f->currentFont(), families.first());

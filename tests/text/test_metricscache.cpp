@@ -39,14 +39,14 @@ int measureRows()
     for (const QString &family : fs.installedFamilies()) {
         for (int size : {6, 11, 24, 72}) {
             for (int style = 0; style < 4; ++style) {
-                const FontSpec spec = FontSpec::sample(family, size, 1, FontStyle{bool(style & 1), bool(style & 2)});
-                const int h = FontRow::measure(canvas, spec, QString());
+                const FontSpec font = FontSpec::sample(family, size, 1, FontStyle{bool(style & 1), bool(style & 2)});
+                const int h = FontRow::measure(canvas, font, QString());
                 QImage image(420, std::max(h, 1), QImage::Format_RGB32);
                 image.fill(Qt::white);
                 QPainter painter(&image);
                 canvas.setBrushColor(Qt::white);
                 canvas.begin(&painter, image.rect());
-                FontRow(image.rect(), 140, 280).draw(canvas, family, spec, QString());
+                FontRow(image.rect(), 140, 280).draw(canvas, family, font, QString());
                 canvas.end();
                 painter.end();
                 const QByteArray pixels(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
