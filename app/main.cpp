@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
+#include "app/InterfaceFont.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/OptionsUnit.h"
 #include "platform/Application.h"
@@ -31,13 +32,7 @@ int main(int argc, char **argv)
     SessionEnd sessionEnd;
     // The installed-font list is taken now, once for the whole run.
     FontSystem &fonts = FontSystem::instance();
-    // Before the first text: Qt would otherwise fill its own database from
-    // every installed face.
-    fonts.keepQtToInterfaceFonts();
-    // Every control starts in the interface font, resolved to a face; Qt's
-    // own default ("Sans Serif") goes through Qt's fallback search, which
-    // costs about a second at 5000 installed families.
-    app.setFont(fonts.qfont(FontSpec::interfaceFont(), SystemMetrics::screenDpiY()));
+    useInterfaceFont(app, SystemMetrics::screenDpiY());
 
     // The application owns its three windows: created in this order,
     // destroyed in the reverse one.

@@ -70,6 +70,7 @@
 #include "FontSetFiles.h"
 #include "app/FirstPaintProbe.h"
 #include "app/FontList.h"
+#include "app/InterfaceFont.h"
 #include "platform/Application.h"
 #include "platform/OwnerDrawListBox.h"
 #include "text/FontSystem.h"
@@ -491,7 +492,7 @@ int listChild(int n, int runs, bool saveShots)
     ChildApp args;
     Application app(args.argc, args.argv);
     FontSystem &fonts = FontSystem::instance();
-    app.setFont(fonts.qfont(FontSpec::interfaceFont(), 96));
+    useInterfaceFont(app, 96);
     TMainForm w;
     if (!showWindow(w))
         return 1;
@@ -578,7 +579,7 @@ int followChild(const QString &folder, int runs)
 {
     ChildApp args;
     Application app(args.argc, args.argv);
-    app.setFont(FontSystem::instance().qfont(FontSpec::interfaceFont(), 96));
+    useInterfaceFont(app, 96);
     TMainForm w;
     if (!showWindow(w))
         return 1;
@@ -655,7 +656,7 @@ int pageChild()
 {
     ChildApp args;
     Application app(args.argc, args.argv);
-    app.setFont(FontSystem::instance().qfont(FontSpec::interfaceFont(), 96));
+    useInterfaceFont(app, 96);
     TMainForm w;
     if (!showWindow(w))
         return 1;
@@ -701,7 +702,7 @@ int holdChild()
     constexpr int RepeatMs = 40;
     ChildApp args;
     Application app(args.argc, args.argv);
-    app.setFont(FontSystem::instance().qfont(FontSpec::interfaceFont(), 96));
+    useInterfaceFont(app, 96);
     TMainForm w;
     if (!showWindow(w))
         return 1;
