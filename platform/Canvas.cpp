@@ -7,7 +7,6 @@
 
 #include <QFontMetrics>
 #include <QPaintEngine>
-#include <QTextBoundaryFinder>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTransform>
@@ -120,10 +119,10 @@ void Canvas::endGathering()
         return;
     m_gathering = false;
     m_painter = m_bound.first;
-    const RenderTarget target = m_painter && isPaper(m_painter) ? RenderTarget::Paper : RenderTarget::Screen;
+    const RenderTarget to = target();
     std::vector<SampleRequest> requests = std::move(m_gathered);
     for (SampleRequest &r : requests)
-        r.target = target;
+        r.target = to;
     m_gathered.clear();
     m_clip = m_bound.second;
     m_bound = {};
