@@ -310,6 +310,7 @@ void FaceCatalogue::clearFamilies()
     m_familyByKey.clear();
     m_names.clear();
     m_qtFamilies.clear();
+    m_qtFamiliesKnown = false;
     m_faceByFile.clear();
 }
 
@@ -347,8 +348,13 @@ void FaceCatalogue::addNew(FcPattern *p, bool application)
         return;
     const int before = int(m_faces.size());
     addFace(p, application);
-    if (int(m_faces.size()) > before)
-        m_faceByFile.insert(fileKey(m_faces.back().file, m_faces.back().index), before);
+    if (int(m_faces.size()) > before && !m_faceByFile.empty()) {
+        const FaceRecord &f = m_faces.back();
+        const auto at = std::lower_bound(m_faceByFile.begin(), m_faceByFile.end(), 0, [&](int a, int) {
+            return fileBefore(a, f.file, f.index);
+        });
+        m_faceByFile.insert(at, before);
+    }
 }
 
 void FaceCatalogue::addFace(FcPattern *p, bool application)
@@ -374,9 +380,6 @@ void FaceCatalogue::addNames(int id)
     const char *family0 = fcRaw(p, FC_FAMILY, 0);
     // Every English name lists the face; one with localized names only
     // still shows, under its first.
-    const char *lang0 = fcRaw(p, FC_FAMILYLANG, 0);
-    const char *style0 = fcRaw(p, FC_STYLE, 0);
-    const char *foundry = fcRaw(p, FC_FOUNDRY, 0);
     bool listed = false;
     const char *name;
     for (int k = 0; (name = fcRaw(p, FC_FAMILY, k)); ++k) {
@@ -385,20 +388,40 @@ void FaceCatalogue::addNames(int id)
             addName(QString::fromUtf8(name), id);
             listed = true;
         }
-        // Qt lists a face under its first family name, and under a further
-        // name of the same language but another style as a family of its own.
-        if (k == 0) {
-            noteQtFamily(name, foundry);
-        } else {
-            const char *style = fcRaw(p, FC_STYLE, k);
-            if (!style)
-                style = style0;
-            if (sameLang(lang ? lang : lang0, lang0) && !sameLang(style, style0))
-                noteQtFamily(name, foundry);
-        }
     }
     if (!listed)
         addName(QString::fromUtf8(family0), id);
+    // Known again at the next need, with this face among them.
+    m_qtFamilies.clear();
+    m_qtFamiliesKnown = false;
+}
+
+std::size_t FaceCatalogue::qtFamilyKey(const char *name)
+{
+    return qHash(QString::fromUtf8(name).toLower());
+}
+
+// Qt lists a face under its first family name, and under a further name of
+// the same language but another style as a family of its own.
+void FaceCatalogue::noteQtFamilies(int id) const
+{
+    FcPattern *p = m_faces[std::size_t(id)].pattern;
+    const char *lang0 = fcRaw(p, FC_FAMILYLANG, 0);
+    const char *style0 = fcRaw(p, FC_STYLE, 0);
+    const char *foundry = fcRaw(p, FC_FOUNDRY, 0);
+    const char *name;
+    for (int k = 0; (name = fcRaw(p, FC_FAMILY, k)); ++k) {
+        if (k == 0) {
+            m_qtFamilies.push_back(QtFamily{qtFamilyKey(name), foundry, false});
+            continue;
+        }
+        const char *lang = fcRaw(p, FC_FAMILYLANG, k);
+        const char *style = fcRaw(p, FC_STYLE, k);
+        if (!style)
+            style = style0;
+        if (sameLang(lang ? lang : lang0, lang0) && !sameLang(style, style0))
+            m_qtFamilies.push_back(QtFamily{qtFamilyKey(name), foundry, false});
+    }
 }
 
 int FaceCatalogue::familyId(const QString &name, bool *newName)
@@ -442,17 +465,6 @@ void FaceCatalogue::addName(const QString &name, int face)
     }
 }
 
-void FaceCatalogue::noteQtFamily(const char *name, const char *foundry)
-{
-    const QByteArray f(foundry ? foundry : "");
-    const QString key = QString::fromUtf8(name).toLower();
-    auto it = m_qtFamilies.find(key);
-    if (it == m_qtFamilies.end())
-        m_qtFamilies.insert(key, QtFamily{f, false});
-    else if (!it->severalFoundries && it->foundry.compare(f, Qt::CaseInsensitive) != 0)
-        it->severalFoundries = true;
-}
-
 void FaceCatalogue::sortNames()
 {
     QCollator collator;
@@ -472,12 +484,49 @@ void FaceCatalogue::sortNames()
     m_names = std::move(sorted);
 }
 
+// Each name once, sorted by its key, noting whether its faces come from more
+// than one foundry.
+void FaceCatalogue::sortQtFamilies() const
+{
+    m_qtFamiliesKnown = true;
+    m_qtFamilies.clear();
+    for (int i = 0; i < faceCount(); ++i)
+        if (m_faces[std::size_t(i)].pattern)
+            noteQtFamilies(i);
+    std::stable_sort(m_qtFamilies.begin(), m_qtFamilies.end(),
+                     [](const QtFamily &a, const QtFamily &b) { return a.key < b.key; });
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < m_qtFamilies.size(); ++i) {
+        const QtFamily &q = m_qtFamilies[i];
+        if (out > 0 && m_qtFamilies[out - 1].key == q.key) {
+            QtFamily &first = m_qtFamilies[out - 1];
+            if (QByteArrayView(first.foundry ? first.foundry : "")
+                    .compare(QByteArrayView(q.foundry ? q.foundry : ""), Qt::CaseInsensitive)
+                != 0)
+                first.severalFoundries = true;
+            continue;
+        }
+        m_qtFamilies[out++] = q;
+    }
+    m_qtFamilies.resize(out);
+    m_qtFamilies.shrink_to_fit();
+}
+
 QString FaceCatalogue::qtFamilyOf(int id) const
 {
     const FaceRecord &f = face(id);
     QString family = fcString(f.pattern, FC_FAMILY, 0);
     const char *foundry = fcRaw(f.pattern, FC_FOUNDRY, 0);
-    if (foundry && *foundry && m_qtFamilies.value(family.toLower()).severalFoundries)
+    if (!foundry || !*foundry)
+        return family;
+    // Known at the first face drawn by Qt, not at start: the list itself
+    // never needs it.
+    if (!m_qtFamiliesKnown)
+        sortQtFamilies();
+    const std::size_t key = qHash(family.toLower());
+    const auto at = std::lower_bound(m_qtFamilies.begin(), m_qtFamilies.end(), key,
+                                     [](const QtFamily &q, std::size_t k) { return q.key < k; });
+    if (at != m_qtFamilies.end() && at->key == key && at->severalFoundries)
         family += QStringLiteral(" [") + QString::fromUtf8(foundry) + QLatin1Char(']');
     return family;
 }
@@ -520,16 +569,40 @@ FaceCatalogue::Family &FaceCatalogue::familyFor(const QString &name)
     return m_families[std::size_t(familyId(name, &newName))];
 }
 
+bool FaceCatalogue::fileBefore(int a, const char *file, int index) const
+{
+    const FaceRecord &f = m_faces[std::size_t(a)];
+    const int c = std::strcmp(f.file, file);
+    return c != 0 ? c < 0 : f.index < index;
+}
+
+void FaceCatalogue::sortFacesByFile()
+{
+    m_faceByFile.clear();
+    m_faceByFile.reserve(m_faces.size());
+    for (int i = 0; i < int(m_faces.size()); ++i)
+        if (m_faces[std::size_t(i)].pattern)
+            m_faceByFile.push_back(i);
+    // Ties keep the first face, as the first to come is the one found.
+    std::stable_sort(m_faceByFile.begin(), m_faceByFile.end(), [this](int a, int b) {
+        return fileBefore(a, m_faces[std::size_t(b)].file, m_faces[std::size_t(b)].index);
+    });
+}
+
 int FaceCatalogue::faceOf(FcPattern *m)
 {
     const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
     if (!file)
         return -1;
-    if (m_faceByFile.isEmpty())
-        for (int i = 0; i < int(m_faces.size()); ++i)
-            if (m_faces[std::size_t(i)].pattern)
-                m_faceByFile.insert(fileKey(m_faces[std::size_t(i)].file, m_faces[std::size_t(i)].index), i);
-    return m_faceByFile.value(fileKey(file, fcInt(m, FC_INDEX, 0)), -1);
+    if (m_faceByFile.empty())
+        sortFacesByFile();
+    const int index = fcInt(m, FC_INDEX, 0);
+    const auto at = std::lower_bound(m_faceByFile.begin(), m_faceByFile.end(), 0,
+                                     [&](int a, int) { return fileBefore(a, file, index); });
+    if (at == m_faceByFile.end())
+        return -1;
+    const FaceRecord &f = m_faces[std::size_t(*at)];
+    return std::strcmp(f.file, file) == 0 && f.index == index ? *at : -1;
 }
 
 namespace {
@@ -648,7 +721,7 @@ const FaceCatalogue::Rendering &FaceCatalogue::rendering(const QString &family, 
         const Resolution res = match(fam, name, bold, italic, &r);
         note(fam, slot, res, r);
     }
-    return fam.rend[std::size_t(slot)];
+    return m_renderings[fam.rend[std::size_t(slot)]];
 }
 
 void FaceCatalogue::note(Family &fam, int slot, const Resolution &res, const Rendering &rendering)
@@ -659,9 +732,25 @@ void FaceCatalogue::note(Family &fam, int slot, const Resolution &res, const Ren
         fam.resolved |= bit;
     }
     if (!(fam.rendered & bit)) {
-        fam.rend[std::size_t(slot)] = rendering;
+        fam.rend[std::size_t(slot)] = renderingId(rendering);
         fam.rendered |= bit;
     }
+}
+
+std::uint32_t FaceCatalogue::renderingId(const Rendering &r)
+{
+    std::size_t h = std::size_t(r.antialias) | std::size_t(r.hinting) << 1 | std::size_t(r.autohint) << 2
+                  | std::size_t(r.embolden) << 3 | std::size_t(r.hasMatrix) << 4 | std::size_t(r.hintStyle) << 5;
+    for (const double v : {r.xx, r.xy, r.yx, r.yy})
+        h = h * 1000003u ^ std::hash<double>{}(v);
+    const auto [first, last] = m_renderingByHash.equal_range(h);
+    for (auto it = first; it != last; ++it)
+        if (m_renderings[it->second] == r)
+            return it->second;
+    const auto id = std::uint32_t(m_renderings.size());
+    m_renderings.push_back(r);
+    m_renderingByHash.emplace(h, id);
+    return id;
 }
 
 // What a lookup ahead hands over: the family's faces and its config, each
@@ -907,6 +996,10 @@ std::vector<int> FaceCatalogue::reload(std::unique_ptr<Fresh> fresh)
     m_familyByKey = std::move(built.m_familyByKey);
     m_names = std::move(built.m_names);
     m_qtFamilies = std::move(built.m_qtFamilies);
+    m_qtFamiliesKnown = built.m_qtFamiliesKnown;
+    // The families' styles name settings by their place in the built table.
+    m_renderings = std::move(built.m_renderings);
+    m_renderingByHash = std::move(built.m_renderingByHash);
     m_appSeen = built.m_appSeen;
 
     // The new faces in their old places; those that are new after them.

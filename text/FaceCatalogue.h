@@ -7,8 +7,10 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 typedef struct _FcPattern FcPattern;
@@ -172,11 +174,13 @@ private:
     // A catalogue of the given config (owned from here on), or of none.
     explicit FaceCatalogue(FcConfig *config);
 
+    // One a family name: 10,000 of them are made at start, so a style's
+    // drawing settings are a number in m_renderings rather than a copy.
     struct Family {
         std::vector<int> faces;     // empty: a name no face carries
         FcFontSet *set = nullptr;   // those faces, for FcFontSetMatch
         std::array<Resolution, 4> res;
-        std::array<Rendering, 4> rend;
+        std::array<std::uint32_t, 4> rend{};
         std::uint8_t resolved = 0;  // bit per (bold, italic)
         std::uint8_t rendered = 0;
         std::uint8_t looking = 0;   // handed to a lookup
@@ -191,7 +195,9 @@ private:
     void addNew(FcPattern *p, bool application);
     void addName(const QString &name, int face);
     int familyId(const QString &name, bool *newName);
-    void noteQtFamily(const char *name, const char *foundry);
+    void noteQtFamilies(int id) const;
+    void sortQtFamilies() const;
+    static std::size_t qtFamilyKey(const char *name);
     void sortNames();
     Family &familyFor(const QString &name);
     Resolution match(Family &fam, const QString &name, bool bold, bool italic, Rendering *rendering);
@@ -200,34 +206,48 @@ private:
     static int slotOf(bool bold, bool italic) { return (bold ? 2 : 0) | (italic ? 1 : 0); }
     // A style's face and drawing settings noted as known; what was known
     // already stays.
-    static void note(Family &fam, int slot, const Resolution &res, const Rendering &rendering);
+    void note(Family &fam, int slot, const Resolution &res, const Rendering &rendering);
+    // The number of these settings in m_renderings, added when new.
+    std::uint32_t renderingId(const Rendering &rendering);
     FcFontSet *setOf(Family &fam);
     static int faceAmong(FcPattern *match, const std::vector<int> &faces, const std::vector<FaceRecord> &all);
     void takeInLookups();
     int faceOf(FcPattern *match);
+    // The faces (with a pattern) ordered by file and index, for faceOf().
+    void sortFacesByFile();
+    bool fileBefore(int a, const char *file, int index) const;
     const QString &nameFor(const QString &family);
 
     FcConfig *m_config = nullptr;
     std::shared_ptr<Reading> m_reading;   // the read past the bound, until taken in
     std::vector<FaceRecord> m_faces;
-    QHash<QByteArray, int> m_faceByFile;   // file + index, built at first need
-    std::vector<Family> m_families;
+    std::vector<int> m_faceByFile;         // by file and index, sorted at first need
+    std::deque<Family> m_families;   // grows at every name asked for: no regrowing
     QHash<QString, int> m_familyByName;    // exact name
     QHash<QString, int> m_familyByKey;     // as fontconfig compares names
     QStringList m_names;
 
     // Qt knows a family from several foundries as "Family [foundry]".
+    // A name's key is the hash of its lower-case form: no copy of 10,000
+    // names is kept for the few faces Qt draws.
     struct QtFamily {
-        QByteArray foundry;
+        std::size_t key = 0;
+        const char *foundry = nullptr;   // inside a face's pattern
         bool severalFoundries = false;
     };
-    QHash<QString, QtFamily> m_qtFamilies;   // by lower-case name
+    mutable std::vector<QtFamily> m_qtFamilies;   // by key, at first need
+    mutable bool m_qtFamiliesKnown = false;
 
     QByteArrayList m_appFiles;             // opened for this run, in order
     int m_appSeen = 0;                     // application fonts taken in
     // The file names of faces whose files went at a reload, kept for
     // whatever still holds their numbers.
     std::vector<QByteArray> m_goneFiles;
+
+    // The distinct drawing settings met: a handful on any desktop. A deque,
+    // so that rendering()'s references stay put as it grows.
+    std::deque<Rendering> m_renderings;
+    std::unordered_multimap<std::size_t, std::uint32_t> m_renderingByHash;
 
     std::vector<std::shared_ptr<Lookup>> m_lookups;   // handed over, not yet taken in
     int m_matches = 0;
