@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -48,12 +49,24 @@ private:
         int weight = 0;
         double width = 0;
     };
+    // A family as fontconfig compares names (ASCII case and spaces aside),
+    // by the hash of that form and a name of it inside a face's pattern: no
+    // copy of each of 10,000 names is made.
+    struct Named {
+        std::uint64_t hash = 0;
+        const char *name = nullptr;
+        Regular regular;
+    };
+    static std::uint64_t keyHash(const char *name);
+    // <0, 0, >0 as a's compared form sorts before, with or after b's.
+    static int compareKeys(const char *a, const char *b);
+    static bool keyBefore(const Named &a, const Named &b);
     const FcCharSet *matched(const QString &family);
 
     FcConfig *m_config = nullptr;   // holds the faces and the character sets handed out
     std::once_flag m_built;
     int m_faceCount = 0;
-    QHash<QString, Regular> m_byKey;   // family as fontconfig compares names
+    std::vector<Named> m_byKey;   // sorted by hash, then compared form
     QHash<QString, const FcCharSet *> m_matched;
     std::vector<void *> m_matches;     // patterns behind m_matched
 };

@@ -1,4 +1,5 @@
 #include "platform/Application.h"
+#include "text/CoverageIndex.h"
 #include "text/FaceCatalogue.h"
 #include "text/FontSystem.h"
 #include "text/FontSystemTesting.h"
@@ -559,6 +560,45 @@ private slots:
         QVERIFY(fs.installedFamilies().contains(symbol.family));
         QVERIFY(fs.isSymbolFont(symbol));
         QVERIFY(!fs.isSymbolFont(request(QStringLiteral("Nimbus Sans"), 12)));
+    }
+
+    // The coverage index finds a family as fontconfig compares names (ASCII
+    // case and spaces aside) and answers with the character set of its
+    // regular face: upright, regular weight, normal width, among DejaVu
+    // Sans's bold, oblique, extra-light and condensed faces.
+    void coverageOfTheRegularFace_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("regularFile");
+        QTest::newRow("as listed") << "DejaVu Sans" << "DejaVuSans.ttf";
+        QTest::newRow("lower case, no spaces") << "dejavusans" << "DejaVuSans.ttf";
+        QTest::newRow("upper case, more spaces") << " DEJAVU  SANS " << "DejaVuSans.ttf";
+        QTest::newRow("a longer name") << "DejaVu Sans Mono" << "DejaVuSansMono.ttf";
+        QTest::newRow("a second name of faces") << "dejavu sans condensed" << "DejaVuSansCondensed.ttf";
+    }
+    void coverageOfTheRegularFace()
+    {
+        if (inFixture())
+            QSKIP("the tests' own font set only");
+        QFETCH(QString, asked);
+        QFETCH(QString, regularFile);
+        FcConfig *config = FcInitLoadConfigAndFonts();
+        QVERIFY(config);
+        const auto release = qScopeGuard([config] { FcConfigDestroy(config); });
+        CoverageIndex index(config);
+        const std::vector<const FcCharSet *> sets = index.charsets({asked});
+        QCOMPARE(sets.size(), std::size_t(1));
+        QVERIFY(sets.front());
+        FcCharSet *expected = nullptr;
+        const FcFontSet *faces = FcConfigGetFonts(config, FcSetSystem);
+        for (int i = 0; faces && i < faces->nfont; ++i) {
+            FcChar8 *file = nullptr;
+            if (FcPatternGetString(faces->fonts[i], FC_FILE, 0, &file) == FcResultMatch
+                && QString::fromUtf8(reinterpret_cast<const char *>(file)).endsWith(u'/' + regularFile))
+                FcPatternGetCharSet(faces->fonts[i], FC_CHARSET, 0, &expected);
+        }
+        QVERIFY2(expected, qPrintable(regularFile));
+        QVERIFY(FcCharSetEqual(expected, sets.front()));
     }
 
     // A family Qt knows from two foundries is asked for with the foundry of
