@@ -2,7 +2,6 @@
 
 #include "app/MainFormSettings.h"
 #include "app/TitleBarKeeper.h"
-#include "charmap/CharCursor.h"
 #include "charmap/CharMapPane.h"
 #include "dialogs/AboutUnit.h"
 #include "dialogs/FontPropertiesDialog.h"
@@ -321,86 +320,6 @@ void TMainForm::FontPaintBoxPaint()
     SamplePane::paint(*FontPaintBox,
                       font.isEmpty() ? std::nullopt : std::optional(sampleFont(font, FFontSampleSize)),
                       FSampleText, &m_ownScript);
-}
-
-// ----------------------------------------------------------- character map
-
-CharMapPane::MapFont TMainForm::mapFont() const
-{
-    return {currentFont(), FCharMapSize, FCharset};
-}
-
-void TMainForm::CharsPaintBoxPaint()
-{
-    emit viewRefreshed(QStringLiteral("CharMap"));
-    charMapPane().paint(mapFont(), AllFontsBox->canvas().font().style);
-}
-
-void TMainForm::RefreshAfterScroll()
-{
-    FontPaintBox->repaintNow();
-    CharsPaintBox->repaintNow();
-    if (CharLabel->isVisible()) {
-        emit viewRefreshed(QStringLiteral("CharLabel"));
-        CharLabel->repaint();
-    }
-}
-
-void TMainForm::CharsPaintBoxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
-{
-    // The cell pressed on becomes the current one.
-    if (const auto code = charMapPane().press(button, QPoint(x, y), mapFont(), FPopupCharSize))
-        CharsPaintBoxSelectCell(*code);
-}
-
-void TMainForm::CharsPaintBoxMouseMove(Qt::KeyboardModifiers shift, int x, int y)
-{
-    FMouseX = x;
-    FMouseY = y;
-    if (charMapPane().magnifierShown())
-        CharsPaintBoxMouseDown(Qt::LeftButton, shift, x, y);
-}
-
-void TMainForm::CharsPaintBoxMouseUp(Qt::MouseButton, Qt::KeyboardModifiers, int, int)
-{
-    charMapPane().hideMagnifier();
-}
-
-void TMainForm::CharsPaintBoxDblClick()
-{
-    insertPick(charMapPane().pick(QPoint(FMouseX, FMouseY), mapFont()));
-}
-
-void TMainForm::insertPick(const QString &pick)
-{
-    // Replaces the selection without taking the focus; the change handler
-    // then repaints the views.
-    if (!pick.isEmpty())
-        SampleTextEdit->insert(pick);
-}
-
-void TMainForm::CharsPaintBoxSelectCell(int code)
-{
-    code = CharCursor::clampCode(code);
-    if (code == FCurrentCode)
-        return;
-    FCurrentCode = code;
-    charMapPane().currentCellMoved();
-}
-
-bool TMainForm::CharsPaintBoxKeyDown(int key, Qt::KeyboardModifiers shift, bool autoRepeat)
-{
-    return charMapPane().keyDown(key, shift, autoRepeat, mapFont(), FPopupCharSize);
-}
-
-bool TMainForm::CharsPaintBoxKeyUp(int key, Qt::KeyboardModifiers, bool autoRepeat)
-{
-    return charMapPane().keyUp(key, autoRepeat);
-}
-
-void TMainForm::CharsPaintBoxFocusLost()
-{
-    charMapPane().focusLost();
 }
 
 // ------------------------------------------------------ printing, dialogs
