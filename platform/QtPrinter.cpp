@@ -1,35 +1,38 @@
 #include "QtPrinter.h"
 
+#include "platform/CupsLibrary.h"
 #include "platform/Errors.h"
 
 #include <QPrinter>
 
-#include <cups/cups.h>
-
 namespace {
 
 // The default resolution the spooler reports for a queue, in dots per inch;
-// 0 when there is no such queue or it reports none.
+// 0 when there is no such queue, it reports none or the spooler's library
+// cannot be loaded.
 int spoolerResolution(const QString &queue)
 {
+    const CupsLibrary *cups = CupsLibrary::get();
+    if (!cups)
+        return 0;
     const QByteArray name = queue.toUtf8();
-    cups_dest_t *dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    cups_dest_t *dest = cups->getNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
     if (!dest)
         return 0;
     int dpi = 0;
-    if (cups_dinfo_t *info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
-        if (ipp_attribute_t *a = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
+    if (cups_dinfo_t *info = cups->copyDestInfo(CUPS_HTTP_DEFAULT, dest)) {
+        if (ipp_attribute_t *a = cups->findDestDefault(CUPS_HTTP_DEFAULT, dest, info, "printer-resolution")) {
             int y = 0;
             ipp_res_t units = IPP_RES_PER_INCH;
-            const int x = ippGetResolution(a, 0, &y, &units);
+            const int x = cups->getResolution(a, 0, &y, &units);
             const int perInch = units == IPP_RES_PER_CM ? (x * 254 + 50) / 100 : x;
             // Anything outside what printers really do is a broken report.
             if (perInch >= 72 && perInch <= 9600)
                 dpi = perInch;
         }
-        cupsFreeDestInfo(info);
+        cups->freeDestInfo(info);
     }
-    cupsFreeDests(1, dest);
+    cups->freeDests(1, dest);
     return dpi;
 }
 

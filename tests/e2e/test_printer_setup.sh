@@ -3,7 +3,8 @@
 # CUPS scheduler with the default queue "QuorvelPDF" and "QuorvelDraft"
 # (600 dpi, A4 and A5). The program, driven on its real dialogs, chooses
 # QuorvelDraft, A5 and landscape in Printer Setup, then prints; the job
-# must reach QuorvelDraft alone.
+# must reach QuorvelDraft alone. Without the spooler's library a job on
+# QuorvelDraft is laid out at the file resolution.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 cleanup() { private_cupsd_stop; }

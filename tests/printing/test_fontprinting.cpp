@@ -125,6 +125,31 @@ private:
 private slots:
     void init() { Application::errorPresenter = nullptr; }
 
+    // The program starts to its first paint without the spooler's library:
+    // it and the libraries it loads are opened when a print needs them. The
+    // loader's own list must name the print support Qt links, or it said
+    // nothing this test could trust.
+    void startsWithoutSpoolerLibrary()
+    {
+        const QString binary = qEnvironmentVariable("QUORVEL_BINARY");
+        if (binary.isEmpty())
+            QSKIP("QUORVEL_BINARY is not set");
+        QTemporaryDir home;
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("QUORVEL_BENCH_EXIT_AFTER_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("libs"));
+        program.setProcessEnvironment(env);
+        program.start(binary, {});
+        QVERIFY(program.waitForFinished(120000));
+        QVERIFY(program.readAllStandardOutput().contains("first_paint_ms="));
+        const QByteArray loaded = program.readAllStandardError();
+        QVERIFY(loaded.contains("libQt6PrintSupport.so"));
+        QVERIFY2(!loaded.contains("libcups"), "the spooler's library is loaded at start");
+    }
+
     // Ctrl+P prints the narrowed list with the display parameters in force,
     // at the printer's resolution.
     void printsShownList()
