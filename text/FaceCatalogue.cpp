@@ -430,7 +430,7 @@ int FaceCatalogue::familyId(const QString &name, bool *newName)
         *newName = false;
         return *it;
     }
-    const QString key = familyKey(name);
+    const ComparedName key{name};
     int id;
     if (auto kt = m_familyByKey.constFind(key); kt != m_familyByKey.constEnd()) {
         id = *kt;
@@ -885,7 +885,7 @@ QStringList FaceCatalogue::addFile(const QByteArray &file)
 
 QStringList FaceCatalogue::installedFiles(const QString &family) const
 {
-    const int fam = m_familyByName.value(family, m_familyByKey.value(familyKey(family), -1));
+    const int fam = m_familyByName.value(family, m_familyByKey.value(ComparedName{family}, -1));
     if (fam < 0)
         return {};
     QStringList files;

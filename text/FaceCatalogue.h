@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FamilyKey.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -224,7 +226,7 @@ private:
     std::vector<int> m_faceByFile;         // by file and index, sorted at first need
     std::deque<Family> m_families;   // grows at every name asked for: no regrowing
     QHash<QString, int> m_familyByName;    // exact name
-    QHash<QString, int> m_familyByKey;     // as fontconfig compares names
+    QHash<ComparedName, int> m_familyByKey;   // as fontconfig compares names
     QStringList m_names;
 
     // Qt knows a family from several foundries as "Family [foundry]".

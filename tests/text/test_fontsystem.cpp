@@ -601,6 +601,36 @@ private slots:
         QVERIFY(FcCharSetEqual(expected, sets.front()));
     }
 
+    // A family asked for under another spelling fontconfig takes for it (ASCII
+    // case and blanks aside) is that family, and the list does not gain it.
+    void familyUnderAnotherSpelling_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("lower case, no spaces") << "dejavusans" << "DejaVu Sans";
+        QTest::newRow("upper case, more spaces") << " DEJAVU  SANS " << "DejaVu Sans";
+        QTest::newRow("a longer name") << "dejavu sans mono" << "DejaVu Sans Mono";
+    }
+    void familyUnderAnotherSpelling()
+    {
+        if (inFixture())
+            QSKIP("the tests' own font set only");
+        QFETCH(QString, asked);
+        QFETCH(QString, family);
+        FontSystem &fs = FontSystem::instance();
+        const QStringList families = fs.installedFamilies();
+        QVERIFY(families.contains(family));
+        QCOMPARE(fs.installedFiles(asked), fs.installedFiles(family));
+        QVERIFY(!fs.installedFiles(family).isEmpty());
+        for (const bool bold : {false, true}) {
+            const FontSystem::ResolvedFace a = fs.resolve(request(asked, 12, bold));
+            const FontSystem::ResolvedFace b = fs.resolve(request(family, 12, bold));
+            QCOMPARE(a.file, b.file);
+            QCOMPARE(a.index, b.index);
+        }
+        QCOMPARE(fs.installedFamilies(), families);
+    }
+
     // A family Qt knows from two foundries is asked for with the foundry of
     // the face (the drawn face itself is checked in heightsMatchQt).
     void foundrySuffix()
