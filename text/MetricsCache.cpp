@@ -366,8 +366,11 @@ bool MetricsCache::load()
     // Sorted for find(). Of two entries of one face the later in the file
     // wins: its path lies further on.
     std::sort(m_loaded.begin(), m_loaded.end(), [this](const Loaded &a, const Loaded &b) {
-        const int c = std::strcmp(pathOf(a), pathOf(b));
-        return c != 0 ? c < 0 : a.index != b.index ? a.index < b.index : a.pathAt > b.pathAt;
+        if (const int c = std::strcmp(pathOf(a), pathOf(b)); c != 0)
+            return c < 0;
+        if (a.index != b.index)
+            return a.index < b.index;
+        return a.pathAt > b.pathAt;
     });
     m_loaded.erase(std::unique(m_loaded.begin(), m_loaded.end(),
                                [this](const Loaded &a, const Loaded &b) {
