@@ -111,13 +111,24 @@ public:
                                                      std::uint32_t engineVersion);
 
 private:
+    // An entry as read at start, its path (NUL-terminated) in m_paths.
+    struct Loaded {
+        Stamp stamp;
+        Metrics metrics;
+        std::uint32_t pathAt = 0;
+        int index = 0;
+    };
+    const char *pathOf(const Loaded &l) const { return m_paths.data() + l.pathAt; }
+    const Loaded *loaded(const char *file, int index) const;
+    bool readFrom(int fd);
     static std::string keyOf(const char *file, int index);
     Record *freshRecord(const char *file, int index);
 
     QString m_path;
     std::uint32_t m_engineVersion;
-    std::vector<Record> m_loaded;                        // as read at start
-    std::unordered_map<std::string, std::size_t> m_byKey;
+    // As read at start: sorted by path and index, one entry for each.
+    std::vector<Loaded> m_loaded;
+    std::vector<char> m_paths;
     std::unordered_map<std::string, Record> m_fresh;     // learnt this run
     std::uint64_t m_changes = 0;
     std::uint64_t m_savedChanges = 0;

@@ -123,6 +123,43 @@ QString sourceDir()
     return qEnvironmentVariable("QUORVEL_SOURCE_DIR");
 }
 
+MetricsCache::Record tablesRecord(std::string file, int index, int ascent)
+{
+    MetricsCache::Record r;
+    r.file = std::move(file);
+    r.index = index;
+    r.stamp = {1000 + index, 2000, 3000, std::uint64_t(ascent)};
+    r.metrics.tables = {false, true, 2048, ascent, 400};
+    return r;
+}
+
+MetricsCache::Record freeTypeRecord(std::string file, int index, std::vector<MetricsCache::SizedMetrics> sizes)
+{
+    MetricsCache::Record r;
+    r.file = std::move(file);
+    r.index = index;
+    r.stamp = {77, 88, 99, 111};
+    r.metrics.kind = MetricsCache::Metrics::Kind::FreeType;
+    r.metrics.symbol = true;
+    r.metrics.sizes = std::move(sizes);
+    return r;
+}
+
+// A cache file of these records, loaded.
+bool loadRecords(MetricsCache &cache, const std::vector<MetricsCache::Record> &records)
+{
+    std::vector<const MetricsCache::Record *> pointers;
+    for (const MetricsCache::Record &r : records)
+        pointers.push_back(&r);
+    return cache.write(MetricsCache::encode(pointers, MetricsCache::freeTypeVersion())) && cache.load();
+}
+
+std::vector<MetricsCache::Record> decoded(const std::optional<std::vector<unsigned char>> &bytes)
+{
+    return bytes ? MetricsCache::decode(*bytes, MetricsCache::freeTypeVersion()).value_or(std::vector<MetricsCache::Record>{})
+                 : std::vector<MetricsCache::Record>{};
+}
+
 } // namespace
 
 class TestMetricsCache : public QObject {
@@ -225,6 +262,104 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(cacheFile(cache.path())).constData(), &after), 0);
         QCOMPARE(after.st_ino, before.st_ino);
         QCOMPARE(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    }
+
+    // What load() keeps, found again by path and face index: paths that
+    // share their start, one path with several faces, a later entry of a
+    // face over an earlier one, and a file read in many pieces, its entries
+    // (some with the longest path) straddling them.
+    void loadedEntriesFound()
+    {
+        std::vector<MetricsCache::Record> records;
+        for (const char *path : {"/f/a.ttf", "/f/a", "/f/a.ttf.bak", "/f/a/b.ttf", "/f/ab.ttf", "/f/A.ttf"})
+            for (int index : {0, 2, 65536 + 1})
+                records.push_back(tablesRecord(path, index, int(records.size()) + 10));
+        records.push_back(freeTypeRecord("/f/a.pfb", 0, {{11, 9, -3}, {24, 19, -6}}));
+        for (int i = 0; i < 300; ++i) {
+            // Of every length up to the longest, in no order.
+            const std::size_t length = 1 + std::size_t(i * 997) % (MetricsCache::MaxPathBytes - 8);
+            records.push_back(tablesRecord("/g/" + std::string(length, char('a' + i % 26)) + std::to_string(i), i % 3, i));
+        }
+        records.push_back(tablesRecord("/g/" + std::string(MetricsCache::MaxPathBytes - 3, 'z'), 0, 7));
+        QTemporaryDir dir;
+        MetricsCache cache(dir.filePath(QStringLiteral("face-metrics")));
+        QVERIFY(loadRecords(cache, records));
+        QVERIFY(QFileInfo(cache.path()).size() > 4 * 65536);
+        for (const MetricsCache::Record &r : records) {
+            const MetricsCache::Metrics *m = cache.find(r.file.c_str(), r.index, r.stamp);
+            QVERIFY2(m, r.file.c_str());
+            QVERIFY(*m == r.metrics);
+            MetricsCache::Stamp touched = r.stamp;
+            ++touched.mtimeNs;
+            QVERIFY(!cache.find(r.file.c_str(), r.index, touched));
+            QVERIFY(!cache.find(r.file.c_str(), r.index + 1, r.stamp));
+            QVERIFY(!cache.find((r.file + "x").c_str(), r.index, r.stamp));
+            QVERIFY(!cache.find(r.file.substr(0, r.file.size() - 1).c_str(), r.index, r.stamp));
+        }
+        QVERIFY(!cache.find("/f/a.ttf", 1, records[0].stamp));
+        QVERIFY(!cache.find("", 0, records[0].stamp));
+
+        // The same face twice: the later entry is the one kept.
+        records.push_back(tablesRecord("/f/a", 2, 500));
+        records.back().stamp = records[4].stamp;
+        QVERIFY(loadRecords(cache, records));
+        QVERIFY(cache.find("/f/a", 2, records[4].stamp));
+        QCOMPARE(cache.find("/f/a", 2, records[4].stamp)->tables.ascent, 500);
+        QVERIFY(cache.find("/f/a.ttf", 0, records[0].stamp));
+
+        // Damage far into the file, in a later piece, leaves nothing.
+        QFile file(cache.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() - 70000));
+        QByteArray byte = file.read(1);
+        byte[0] = char(byte[0] ^ 0x01);
+        QVERIFY(file.seek(file.size() - 70000));
+        QCOMPARE(file.write(byte), 1);
+        file.close();
+        QVERIFY(!cache.load());
+        QVERIFY(!cache.find("/f/a.ttf", 0, records[0].stamp));
+    }
+
+    // What is written after a run: nothing when nothing changed; a size
+    // learnt for a face read at start or for one put this run; the faces
+    // given, in their order, and only those.
+    void changesWritten()
+    {
+        const std::vector<MetricsCache::Record> records{
+            tablesRecord("/f/b.ttf", 0, 800), freeTypeRecord("/f/a.pfb", 0, {{11, 9, -3}}),
+            tablesRecord("/f/a.ttf", 1, 700), tablesRecord("/f/a.ttf", 0, 600)};
+        std::vector<MetricsCache::Face> faces;
+        for (const MetricsCache::Record &r : records)
+            faces.push_back({r.file.c_str(), r.index});
+        QTemporaryDir dir;
+        MetricsCache cache(dir.filePath(QStringLiteral("face-metrics")));
+        QVERIFY(loadRecords(cache, records));
+        QVERIFY(!cache.encodeIfChanged(faces));
+
+        // Taken once; a Tables face takes no sizes, and a face never read
+        // is not written.
+        cache.addSize("/f/a.pfb", 0, {20, 16, -5});
+        cache.addSize("/f/a.pfb", 0, {20, 16, -5});
+        cache.addSize("/f/a.ttf", 0, {12, 10, -2});
+        cache.addSize("/f/c.pfb", 0, {12, 10, -2});
+        faces.push_back({"/f/c.pfb", 0});
+        std::vector<MetricsCache::Record> expected = records;
+        expected[1].metrics.sizes.push_back({20, 16, -5});
+        QVERIFY(decoded(cache.encodeIfChanged(faces)) == expected);
+        QVERIFY(!cache.encodeIfChanged(faces));
+        // find() answers for what load() read only.
+        QVERIFY(*cache.find("/f/a.pfb", 0, records[1].stamp) == records[1].metrics);
+
+        cache.put("/f/c.pfb", 3, {5, 6, 7, 8}, {MetricsCache::Metrics::Kind::FreeType, false, {}, {}});
+        cache.addSize("/f/c.pfb", 3, {9, 8, -1});
+        MetricsCache::Record put = freeTypeRecord("/f/c.pfb", 3, {{9, 8, -1}});
+        put.stamp = {5, 6, 7, 8};
+        put.metrics.symbol = false;
+        faces.insert(faces.begin(), {put.file.c_str(), 3});
+        faces.erase(faces.begin() + 3);   // "/f/a.ttf" 1 is gone
+        faces.push_back({nullptr, 0});
+        QVERIFY(decoded(cache.encodeIfChanged(faces)) == (std::vector{put, expected[0], expected[1], expected[3]}));
+        QVERIFY(!cache.encodeIfChanged(faces));
     }
 
     // The program itself keeps the cache once its window has painted, while
