@@ -336,12 +336,20 @@ std::optional<MetricsCache::Stamp> MetricsCache::stampOf(const char *file)
     return s;
 }
 
-std::string MetricsCache::keyOf(const char *file, int index)
+std::size_t MetricsCache::FreshKeyHash::operator()(const FreshKey &k) const
 {
-    std::string key(file);
-    key.push_back('\0');
-    key.append(reinterpret_cast<const char *>(&index), sizeof index);
-    return key;
+    return std::hash<std::string_view>{}(k.file) ^ (std::size_t(unsigned(k.index)) * 0x9E3779B97F4A7C15ull);
+}
+
+MetricsCache::Record &MetricsCache::addFresh(Record record)
+{
+    auto kept = std::make_unique<Record>(std::move(record));
+    Record &r = *kept;
+    // A key views its own record's path: one of an entry gone goes with it.
+    const FreshKey key{r.file, r.index};
+    m_fresh.erase(key);
+    m_fresh.emplace(key, std::move(kept));
+    return r;
 }
 
 bool MetricsCache::load()
@@ -429,23 +437,24 @@ void MetricsCache::put(const char *file, int index, const Stamp &stamp, Metrics 
         metrics.tables = SfntMetrics{};
     else
         metrics.sizes.clear();
-    Record &r = m_fresh[keyOf(file, index)];
-    r.file = file;
-    r.index = index;
-    r.stamp = stamp;
-    r.metrics = std::move(metrics);
+    if (auto it = m_fresh.find(FreshKey{file, index}); it != m_fresh.end()) {
+        // The path stays as it is: the key views it.
+        it->second->stamp = stamp;
+        it->second->metrics = std::move(metrics);
+    } else {
+        addFresh(Record{file, index, stamp, std::move(metrics)});
+    }
     ++m_changes;
 }
 
 MetricsCache::Record *MetricsCache::freshRecord(const char *file, int index)
 {
-    std::string key = keyOf(file, index);
-    if (auto it = m_fresh.find(key); it != m_fresh.end())
-        return &it->second;
+    if (auto it = m_fresh.find(FreshKey{file, index}); it != m_fresh.end())
+        return it->second.get();
     const Loaded *l = loaded(file, index);
     if (!l)
         return nullptr;
-    return &(m_fresh[std::move(key)] = Record{pathOf(*l), l->index, l->stamp, l->metrics});
+    return &addFresh(Record{pathOf(*l), l->index, l->stamp, l->metrics});
 }
 
 void MetricsCache::addSize(const char *file, int index, const SizedMetrics &sized)
@@ -474,8 +483,8 @@ std::optional<std::vector<unsigned char>> MetricsCache::encodeIfChanged(const st
     for (const Face &f : faces) {
         if (!f.file)
             continue;
-        if (auto it = m_fresh.empty() ? m_fresh.end() : m_fresh.find(keyOf(f.file, f.index)); it != m_fresh.end()) {
-            sources.push_back({&it->second, nullptr});
+        if (auto it = m_fresh.empty() ? m_fresh.end() : m_fresh.find(FreshKey{f.file, f.index}); it != m_fresh.end()) {
+            sources.push_back({it->second.get(), nullptr});
         } else if (const Loaded *l = loaded(f.file, f.index)) {
             sources.push_back({nullptr, l});
             ++loadedCount;

@@ -6,9 +6,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -121,15 +123,25 @@ private:
     const char *pathOf(const Loaded &l) const { return m_paths.data() + l.pathAt; }
     const Loaded *loaded(const char *file, int index) const;
     bool readFrom(int fd);
-    static std::string keyOf(const char *file, int index);
+    // A face learnt this run, by its path and index: the key views the
+    // path its own record holds, so the path is kept once.
+    struct FreshKey {
+        std::string_view file;
+        int index = 0;
+        bool operator==(const FreshKey &) const = default;
+    };
+    struct FreshKeyHash {
+        std::size_t operator()(const FreshKey &k) const;
+    };
     Record *freshRecord(const char *file, int index);
+    Record &addFresh(Record record);
 
     QString m_path;
     std::uint32_t m_engineVersion;
     // As read at start: sorted by path and index, one entry for each.
     std::vector<Loaded> m_loaded;
     std::vector<char> m_paths;
-    std::unordered_map<std::string, Record> m_fresh;     // learnt this run
+    std::unordered_map<FreshKey, std::unique_ptr<Record>, FreshKeyHash> m_fresh;   // learnt this run
     std::uint64_t m_changes = 0;
     std::uint64_t m_savedChanges = 0;
     std::size_t m_savedLoaded = 0;   // loaded entries the file on disk holds
