@@ -348,13 +348,8 @@ void FaceCatalogue::addNew(FcPattern *p, bool application)
         return;
     const int before = int(m_faces.size());
     addFace(p, application);
-    if (int(m_faces.size()) > before && !m_faceByFile.empty()) {
-        const FaceRecord &f = m_faces.back();
-        const auto at = std::lower_bound(m_faceByFile.begin(), m_faceByFile.end(), 0, [&](int a, int) {
-            return fileBefore(a, f.file, f.index);
-        });
-        m_faceByFile.insert(at, before);
-    }
+    if (int(m_faces.size()) > before && !m_faceByFile.empty())
+        m_faceByFile.insert(fileSlot(m_faces.back().file, m_faces.back().index), before);
 }
 
 void FaceCatalogue::addFace(FcPattern *p, bool application)
@@ -396,9 +391,9 @@ void FaceCatalogue::addNames(int id)
     m_qtFamiliesKnown = false;
 }
 
-std::size_t FaceCatalogue::qtFamilyKey(const char *name)
+std::size_t FaceCatalogue::qtFamilyKey(const QString &name)
 {
-    return qHash(QString::fromUtf8(name).toLower());
+    return qHash(name.toLower());
 }
 
 // Qt lists a face under its first family name, and under a further name of
@@ -412,7 +407,7 @@ void FaceCatalogue::noteQtFamilies(int id) const
     const char *name;
     for (int k = 0; (name = fcRaw(p, FC_FAMILY, k)); ++k) {
         if (k == 0) {
-            m_qtFamilies.push_back(QtFamily{qtFamilyKey(name), foundry, false});
+            m_qtFamilies.push_back(QtFamily{qtFamilyKey(QString::fromUtf8(name)), foundry, false});
             continue;
         }
         const char *lang = fcRaw(p, FC_FAMILYLANG, k);
@@ -420,7 +415,7 @@ void FaceCatalogue::noteQtFamilies(int id) const
         if (!style)
             style = style0;
         if (sameLang(lang ? lang : lang0, lang0) && !sameLang(style, style0))
-            m_qtFamilies.push_back(QtFamily{qtFamilyKey(name), foundry, false});
+            m_qtFamilies.push_back(QtFamily{qtFamilyKey(QString::fromUtf8(name)), foundry, false});
     }
 }
 
@@ -523,7 +518,7 @@ QString FaceCatalogue::qtFamilyOf(int id) const
     // never needs it.
     if (!m_qtFamiliesKnown)
         sortQtFamilies();
-    const std::size_t key = qHash(family.toLower());
+    const std::size_t key = qtFamilyKey(family);
     const auto at = std::lower_bound(m_qtFamilies.begin(), m_qtFamilies.end(), key,
                                      [](const QtFamily &q, std::size_t k) { return q.key < k; });
     if (at != m_qtFamilies.end() && at->key == key && at->severalFoundries)
@@ -589,6 +584,12 @@ void FaceCatalogue::sortFacesByFile()
     });
 }
 
+std::vector<int>::iterator FaceCatalogue::fileSlot(const char *file, int index)
+{
+    return std::lower_bound(m_faceByFile.begin(), m_faceByFile.end(), 0,
+                            [&](int a, int) { return fileBefore(a, file, index); });
+}
+
 int FaceCatalogue::faceOf(FcPattern *m)
 {
     const char *file = m ? fcRaw(m, FC_FILE, 0) : nullptr;
@@ -597,8 +598,7 @@ int FaceCatalogue::faceOf(FcPattern *m)
     if (m_faceByFile.empty())
         sortFacesByFile();
     const int index = fcInt(m, FC_INDEX, 0);
-    const auto at = std::lower_bound(m_faceByFile.begin(), m_faceByFile.end(), 0,
-                                     [&](int a, int) { return fileBefore(a, file, index); });
+    const auto at = fileSlot(file, index);
     if (at == m_faceByFile.end())
         return -1;
     const FaceRecord &f = m_faces[std::size_t(*at)];

@@ -199,7 +199,7 @@ private:
     int familyId(const QString &name, bool *newName);
     void noteQtFamilies(int id) const;
     void sortQtFamilies() const;
-    static std::size_t qtFamilyKey(const char *name);
+    static std::size_t qtFamilyKey(const QString &name);
     void sortNames();
     Family &familyFor(const QString &name);
     Resolution match(Family &fam, const QString &name, bool bold, bool italic, Rendering *rendering);
@@ -218,6 +218,8 @@ private:
     // The faces (with a pattern) ordered by file and index, for faceOf().
     void sortFacesByFile();
     bool fileBefore(int a, const char *file, int index) const;
+    // Where a face of this file and index is or would go in m_faceByFile.
+    std::vector<int>::iterator fileSlot(const char *file, int index);
     const QString &nameFor(const QString &family);
 
     FcConfig *m_config = nullptr;
