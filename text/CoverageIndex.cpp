@@ -1,5 +1,7 @@
 #include "CoverageIndex.h"
 
+#include "FamilyKey.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -28,45 +30,11 @@ auto distance(int slant, int weight, double width)
                            std::abs(width - FC_WIDTH_NORMAL));
 }
 
-// A name's byte as fontconfig compares names: 0 for a space, which is left
-// out. UTF-8 keeps every byte of a non-ASCII character above 127, so the
-// bytes compare as the name's characters do.
-char comparedByte(char c)
-{
-    return c == ' ' ? 0 : (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-}
-
 } // namespace
-
-std::uint64_t CoverageIndex::keyHash(const char *name)
-{
-    std::uint64_t h = 14695981039346656037ull;   // FNV-1a
-    for (; *name; ++name)
-        if (const char c = comparedByte(*name)) {
-            h ^= std::uint8_t(c);
-            h *= 1099511628211ull;
-        }
-    return h;
-}
-
-int CoverageIndex::compareKeys(const char *a, const char *b)
-{
-    for (;;) {
-        while (*a == ' ')
-            ++a;
-        while (*b == ' ')
-            ++b;
-        const auto ca = std::uint8_t(comparedByte(*a)), cb = std::uint8_t(comparedByte(*b));
-        if (ca != cb || !ca)
-            return int(ca) - int(cb);
-        ++a;
-        ++b;
-    }
-}
 
 bool CoverageIndex::keyBefore(const Named &a, const Named &b)
 {
-    return a.hash != b.hash ? a.hash < b.hash : compareKeys(a.name, b.name) < 0;
+    return a.hash != b.hash ? a.hash < b.hash : compareNames(a.name, b.name) < 0;
 }
 
 CoverageIndex::CoverageIndex(FcConfig *config) : m_config(config ? FcConfigReference(config) : nullptr) {}
@@ -105,7 +73,7 @@ void CoverageIndex::build()
             // Under every name the face carries, in any language.
             for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &name) == FcResultMatch; ++k) {
                 const char *n = reinterpret_cast<const char *>(name);
-                m_byKey.push_back(Named{keyHash(n), n, face});
+                m_byKey.push_back(Named{comparedNameHash(n), n, face});
             }
         }
         // A family's faces side by side, in the order listed; the regular
@@ -114,7 +82,7 @@ void CoverageIndex::build()
         std::size_t kept = 0;
         for (std::size_t i = 0; i < m_byKey.size(); ++i) {
             const Named &n = m_byKey[i];
-            if (kept > 0 && m_byKey[kept - 1].hash == n.hash && compareKeys(m_byKey[kept - 1].name, n.name) == 0) {
+            if (kept > 0 && m_byKey[kept - 1].hash == n.hash && compareNames(m_byKey[kept - 1].name, n.name) == 0) {
                 Regular &best = m_byKey[kept - 1].regular;
                 const Regular &face = n.regular;
                 if (!best.charset
@@ -163,9 +131,9 @@ std::vector<const FcCharSet *> CoverageIndex::charsets(const QStringList &famili
     sets.reserve(std::size_t(families.size()));
     for (const QString &family : families) {
         const QByteArray utf8 = family.toUtf8();
-        const Named wanted{keyHash(utf8.constData()), utf8.constData(), {}};
+        const Named wanted{comparedNameHash(utf8.constData()), utf8.constData(), {}};
         const auto it = std::lower_bound(m_byKey.begin(), m_byKey.end(), wanted, keyBefore);
-        const bool found = it != m_byKey.end() && it->hash == wanted.hash && compareKeys(it->name, wanted.name) == 0;
+        const bool found = it != m_byKey.end() && it->hash == wanted.hash && compareNames(it->name, wanted.name) == 0;
         sets.push_back(found ? it->regular.charset : matched(family));
     }
     return sets;

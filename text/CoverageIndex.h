@@ -57,9 +57,6 @@ private:
         const char *name = nullptr;
         Regular regular;
     };
-    static std::uint64_t keyHash(const char *name);
-    // <0, 0, >0 as a's compared form sorts before, with or after b's.
-    static int compareKeys(const char *a, const char *b);
     static bool keyBefore(const Named &a, const Named &b);
     const FcCharSet *matched(const QString &family);
 

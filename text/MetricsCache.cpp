@@ -1,5 +1,6 @@
 #include "MetricsCache.h"
 
+#include "Fnv1a.h"
 #include "HomeFolders.h"
 
 #include <QDir>
@@ -38,16 +39,6 @@ constexpr int MaxMetric = 1 << 20;
 constexpr std::size_t PieceBytes = std::size_t(64) << 10;
 static_assert(PieceBytes >= EntryBytes + MetricsCache::MaxSizes * SizeBytes + MetricsCache::MaxPathBytes);
 
-constexpr std::uint64_t FnvBasis = 0xcbf29ce484222325ull;
-
-std::uint64_t fnv1a(std::uint64_t h, std::span<const unsigned char> bytes)
-{
-    for (unsigned char b : bytes) {
-        h ^= b;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
 
 class Writer {
 public:
@@ -116,7 +107,7 @@ public:
         h.u32(engineVersion);
         h.u32(m_count);
         h.u32(std::uint32_t(payload.size()));
-        h.u64(fnv1a(FnvBasis, payload));
+        h.u64(fnv1a(Fnv1aBasis, payload));
         std::copy(header.begin(), header.end(), m_out.begin());
         return std::move(m_out);
     }
@@ -200,7 +191,7 @@ private:
     bool m_cut = false;         // the file ended before its size
     std::vector<unsigned char> m_piece;
     bool m_summing = false;
-    std::uint64_t m_sum = FnvBasis;
+    std::uint64_t m_sum = Fnv1aBasis;
 };
 
 struct Header {
