@@ -2,6 +2,7 @@
 
 #include "UserFolders.h"
 #include "platform/Errors.h"
+#include "text/WriteWhole.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,20 +30,6 @@ QString errnoText()
 int createInfo(const QString &path)
 {
     return ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -80,7 +67,8 @@ QString FontTrash::put(const QString &file, const QDateTime &when)
     if (fd < 0)
         throw QuorvelError(failure(file, QStringLiteral("no free name in the trash")));
     const QString infoPath = infos + QLatin1Char('/') + name + QStringLiteral(".trashinfo");
-    const bool written = writeAll(fd, info(file, when));
+    const QByteArray bytes = info(file, when);
+    const bool written = writeWhole(fd, bytes.constData(), std::size_t(bytes.size()));
     const int writeError = errno;
     ::close(fd);
     if (!written) {

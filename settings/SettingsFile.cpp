@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "settings/RegistryHive.h"
+#include "text/WriteWhole.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,22 +17,6 @@
 #include <utility>
 
 namespace {
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 // Where a symbolic link at path leads, followed to its end even when that
 // does not exist yet; path itself when it is no link.
@@ -195,7 +180,7 @@ bool SettingsFile::save(const RegistryHive &hive) const
         return false;
     if (exists && S_ISREG(st.st_mode))
         ::fchmod(fd, st.st_mode & 07777);
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeWhole(fd, bytes.constData(), std::size_t(bytes.size())) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.constData(), targetName.constData()) == 0;
     if (!ok) {

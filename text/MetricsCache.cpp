@@ -2,6 +2,7 @@
 
 #include "Fnv1a.h"
 #include "HomeFolders.h"
+#include "WriteWhole.h"
 
 #include <QDir>
 #include <QFile>
@@ -282,20 +283,6 @@ std::span<const unsigned char> readEntry(Reader &r, Entry &e)
     return path;
 }
 
-bool writeAll(int fd, const unsigned char *p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t got = ::write(fd, p, n);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        p += got;
-        n -= std::size_t(got);
-    }
-    return true;
-}
-
 } // namespace
 
 MetricsCache::MetricsCache(QString path, std::uint32_t engineVersion)
@@ -534,7 +521,7 @@ bool MetricsCache::write(std::span<const unsigned char> bytes) const
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    bool ok = writeWhole(fd, bytes.data(), bytes.size());
     ok = ::close(fd) == 0 && ok;
     // Readers see the old file or the new one whole, never a part.
     if (!ok || ::rename(temp.constData(), path.constData()) != 0) {
